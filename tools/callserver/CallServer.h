@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ClientSession.h"
+#include "Register.h"
+#include "UpdateService.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+
+#include <functional>
+
+namespace tesk::sim {
+
+struct ServerConfig {
+    QString serverVersion = QStringLiteral("1.10.4");
+    QString clinicName = QStringLiteral("Vårdcentralen Norrby");
+    // Answer "ERROR: 001" to a display whose client is not registered.
+    bool requireRegistration = false;
+    ClientSession::Options session;
+    UpdateService::Options update;
+};
+
+// The call server and the update server in one: accepts display clients,
+// answers every request of the protocol from the register and sends each
+// display its call list again after every change.
+class CallServer : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+    using Logger = std::function<void(const QString& line)>;
+
+    CallServer(Register& reg, const ServerConfig& config, Clock clock, Logger logger, QObject* parent = nullptr);
+    ~CallServer() override;
+
+    bool listen(const QHostAddress& address, quint16 port);
+    quint16 port() const { return m_server.serverPort(); }
+    QString errorString() const { return m_server.errorString(); }
+    void close();
+
+    Register& reg() { return m_reg; }
+    const ServerConfig& config() const { return m_config; }
+
+    // Sends every display its call list; for changes made outside a
+    // client's request (demo traffic, the admin console).
+    void broadcastCallLists();
+
+    int sessionCount() const { return int(m_sessions.size()); }
+    int displayCount() const;
+
+Q_SIGNALS:
+    // After a frame of a client has been handled (tests wait on it).
+    void frameHandled(const QString& command);
+
+private:
+    void onNewConnection();
+    void onFrame(ClientSession* session, const QString& frame);
+    void onClosed(ClientSession* session);
+
+    bool isRegistered(const ClientSession& session) const;
+    void sendCallList(ClientSession& session);
+    void becomeDisplay(ClientSession& session, const QString& clientName);
+    void log(const QString& line) const;
+
+    Register& m_reg;
+    ServerConfig m_config;
+    Clock m_clock;
+    Logger m_logger;
+    UpdateService m_update;
+    QTcpServer m_server;
+    QList<QPointer<ClientSession>> m_sessions;
+};
+
+} // namespace tesk::sim
