@@ -1,6 +1,6 @@
 #include "SysRegFixture.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "protocol/Framing.h"
 #include "sysreg/RadioGroup.h"
 #include "sysreg/ServerConnectionLink.h"

@@ -1,7 +1,7 @@
 #include "common/ui/WidgetMessages.h"
 
 #include "common/LogCategories.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "common/ui/BalloonHint.h"
 #include "common/ui/DialogCaptions.h"
 

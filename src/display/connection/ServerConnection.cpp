@@ -3,7 +3,7 @@
 #include "common/ClientIdentity.h"
 #include "common/LogCategories.h"
 #include "common/SettingsStore.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "common/UserMessages.h"
 #include "common/WinsockErrorCode.h"
 #include "common/VersionCompare.h"
