@@ -163,9 +163,13 @@ void TestConnectionLoss::realBoxLeftOpenWhileTheServerKeepsSending()
     // The server goes on sending while the box stays open; each list is on
     // the board as it comes.
     for (const QString& name : {QStringLiteral("L\u00E4kare"), QStringLiteral("Sk\u00F6terska"), QStringLiteral("Kurator")}) {
+        const int announced = int(rig.log.filter(QStringLiteral("Announce(")).size());
         rig.server.send(QString(kListFrame).replace(QStringLiteral("L\u00E4kare"), name));
-        if (listsShown)
-            QVERIFY(waitUntil([&] { return !rig.model.CallList.empty() && rig.model.CallList.front()->CallName == name; }));
+        if (!listsShown)
+            continue;
+        QVERIFY(waitUntil([&] { return !rig.model.CallList.empty() && rig.model.CallList.front()->CallName == name; }));
+        // Announced too (balloon, sound, speech), box or no box.
+        QCOMPARE(int(rig.log.filter(QStringLiteral("Announce(")).size()), announced + 1);
     }
     Rig::idle(50);
 
