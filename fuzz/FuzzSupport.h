@@ -60,16 +60,17 @@ private:
     QHash<QString, QString> m_values;
 };
 
-// Boxes and questions would wait for a user; here they only count.
+// Boxes and questions are only counted; a question is never answered.
 class SilentMessages : public UserMessages {
 public:
     int shown = 0;
     void ShowInfoMessage(const QString&) override { ++shown; }
-    bool AskYesNo(const QString&) override
+    QuestionId AskYesNo(const QString&, const QObject*, Answer) override
     {
         ++shown;
-        return false;
+        return 0;
     }
+    void WithdrawQuestion(QuestionId) override {}
     void ShowBalloon(const QString&, const QString&, const BalloonTarget&, int, int) override { ++shown; }
 };
 

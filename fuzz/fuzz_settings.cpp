@@ -4,7 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "common/SettingsStore.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "protocol/Codepage.h"
 
 using namespace tesk;

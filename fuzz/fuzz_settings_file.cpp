@@ -9,7 +9,7 @@
 
 #include "common/IniRegistryStore.h"
 #include "common/SettingsStore.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "protocol/Codepage.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "protocol/Codepage.h"
 
 using namespace tesk;

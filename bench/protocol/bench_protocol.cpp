@@ -1,6 +1,6 @@
 // Figures for the wire path: codec, receive assembly, frame search and field
 // reading. Prints min / median / p95 per case; never passes or fails.
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "protocol/Codepage.h"
 #include "protocol/Framing.h"
 #include "protocol/ReceiveAssembly.h"

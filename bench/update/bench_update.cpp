@@ -36,7 +36,8 @@ class SilentMessages : public UserMessages {
 public:
     int shown = 0;
     void ShowInfoMessage(const QString&) override { ++shown; }
-    bool AskYesNo(const QString&) override { return false; }
+    QuestionId AskYesNo(const QString&, const QObject*, Answer) override { return 0; }
+    void WithdrawQuestion(QuestionId) override {}
     void ShowBalloon(const QString&, const QString&, const BalloonTarget&, int, int) override { ++shown; }
 };
 

@@ -1,7 +1,7 @@
 #include "common/ClientIdentity.h"
 
 #include "common/SettingsStore.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 #include <QLocale>
 

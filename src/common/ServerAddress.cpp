@@ -1,6 +1,6 @@
 #include "common/ServerAddress.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 #include <QAbstractSocket>
 

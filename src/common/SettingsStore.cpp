@@ -3,7 +3,7 @@
 #include "common/LogCategories.h"
 #include "common/RegistryLayout.h"
 #include "common/RegistryStore.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "platform/MachineName.h"
 #include "protocol/Codepage.h"
 #include "protocol/Commands.h"

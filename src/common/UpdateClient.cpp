@@ -4,7 +4,7 @@
 #include "common/InstallationPaths.h"
 #include "common/ServerAddress.h"
 #include "common/SettingsStore.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "common/UserMessages.h"
 #include "common/VersionInfo.h"
 #include "common/LogCategories.h"

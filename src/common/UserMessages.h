@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace tesk {
 
 // Where a balloon points: at a window (a form or control) or at a point in
@@ -21,17 +23,33 @@ struct BalloonTarget {
 // 3 question; any other kind shows the information icon.
 enum BalloonKind { BalloonError = 1, BalloonInfo = 2, BalloonQuestion = 3 };
 
-// The few ways every window tells the user things. The application uses the
-// widget implementation (modal boxes with Swedish captions, our balloon);
-// tests record instead of blocking.
+// The few ways every window tells the user things. Nothing here waits for a
+// person: a display on a corridor wall may keep a box open for weeks, and
+// calls must go on arriving, being painted and announced meanwhile. The
+// application uses the widget implementation (boxes with Swedish captions,
+// our balloon); tests record.
 class UserMessages {
 public:
+    // One question on screen; 0 is none.
+    using QuestionId = quint64;
+    // true on Ja; a question closed any other way is answered Nej.
+    using Answer = std::function<void(bool yes)>;
+
     virtual ~UserMessages() = default;
 
-    // Modal information box, title "Information", one OK button.
+    // Information box, title "Information", one OK button. Shows it and
+    // returns at once; a text already on screen is not shown a second time.
     virtual void ShowInfoMessage(const QString& text) = 0;
-    // Modal question, title "Fråga", Ja (default) and Nej; true on Ja.
-    virtual bool AskYesNo(const QString& text) = 0;
+    // Question, title "Fråga", Ja (default) and Nej. Shows it and returns at
+    // once; `answer` runs once, when a person answers, unless `context` is
+    // gone by then (a null context never is) or the question was withdrawn.
+    // The same text already on screen is not asked a second time: the open
+    // question is kept, its answer now goes to the newest `answer` alone,
+    // and its id is returned.
+    virtual QuestionId AskYesNo(const QString& text, const QObject* context, Answer answer) = 0;
+    // Closes the question without an answer (it no longer applies). An id
+    // that is answered, withdrawn or 0 is ignored.
+    virtual void WithdrawQuestion(QuestionId id) = 0;
     // The one balloon of the program; a new one replaces a visible one.
     virtual void ShowBalloon(const QString& title, const QString& text, const BalloonTarget& target,
                              int hideAfterMs, int kind) = 0;

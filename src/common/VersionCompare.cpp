@@ -1,6 +1,6 @@
 #include "common/VersionCompare.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 #include <QStringList>
 

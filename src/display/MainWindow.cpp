@@ -3,7 +3,7 @@
 #include "common/ClientIdentity.h"
 #include "common/NightMode.h"
 #include "common/SettingsStore.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "common/UserMessages.h"
 #include "common/WallSettings.h"
 #include "display/AppIcon.h"
@@ -90,8 +90,12 @@ TfrmTeskShowMain::TfrmTeskShowMain(MainWindowServices services, QWidget* parent)
                 m_update->ClearUpdateServerVersion();
         };
         auto dialog = std::make_unique<TfrmSystreg>(std::move(sysreg), this);
-        // However the dialog was opened, what it stored applies when it closes.
-        connect(dialog.get(), &QDialog::finished, this, &TfrmTeskShowMain::ApplyScreenSaverSetting);
+        // However the dialog was opened, what it stored applies when it
+        // closes: it is shown without waiting for it.
+        connect(dialog.get(), &QDialog::finished, this, [this] {
+            ApplyScreenSaverSetting();
+            repaintBoard();
+        });
         m_systemRegister = std::move(dialog);
     }
     m_announcer = m_services.createAnnouncer ? m_services.createAnnouncer(*this) : CreateAnnouncer();
@@ -519,9 +523,6 @@ void TfrmTeskShowMain::BitBtn1Click()
         m_systemRegister->SetTabs(SysRegPage::tsServersettings);
         m_systemRegister->ShowModalUnlessVisible();
     }
-    // The dialog may have changed what the board and the screen show.
-    ApplyScreenSaverSetting();
-    repaintBoard();
 }
 
 void TfrmTeskShowMain::Button7Click()

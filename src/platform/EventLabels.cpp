@@ -1,6 +1,6 @@
 #include "platform/EventLabels.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 namespace tesk {
 

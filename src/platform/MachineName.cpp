@@ -1,6 +1,6 @@
 #include "platform/MachineName.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 #include <exception>
 

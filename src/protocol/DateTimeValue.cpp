@@ -1,6 +1,6 @@
 #include "protocol/DateTimeValue.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 #include <cmath>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "protocol/Framing.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 namespace tesk {
 

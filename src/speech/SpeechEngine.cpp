@@ -295,28 +295,27 @@ void TfrmSAPI51::Fail(const QString& reason)
 
 void TfrmSAPI51::AskInitQuestion()
 {
-    // Once per engine; later failures of the same engine stay quiet. The
-    // question runs a modal loop, so it is asked from the event loop rather
-    // than from inside whatever call found the failure, and it touches only
-    // the store and the messages, which outlive any engine.
+    // Once per engine; later failures of the same engine stay quiet. Asked
+    // from the event loop: a failure found while the engine is being made
+    // comes before its service has shared the one-box-at-a-time gate. The
+    // answer may come long after this engine is gone: it touches only the
+    // store and the gate, which outlive any engine.
     if (d->asked)
         return;
     d->asked = true;
     QTimer::singleShot(0, this, [this] {
-        // Only the engine's lasting helpers are taken: the engine itself may
-        // be gone by the time the box closes.
-        SettingsStore* settings = &d->settings;
-        UserMessages* messages = &d->messages;
         const std::shared_ptr<bool> open = d->questionOpen;
         if (*open)
             return; // one box at a time, whichever engine asks
+        SettingsStore* settings = &d->settings;
         if (settings->GetIniText(Section, ShowErrorKey) == QLatin1String("0"))
             return;
         *open = true;
-        const bool again = messages->AskYesNo(InitQuestion);
-        *open = false;
-        if (!again)
-            settings->SetIniText(Section, ShowErrorKey, QStringLiteral("0"));
+        d->messages.AskYesNo(InitQuestion, nullptr, [settings, open](bool again) {
+            *open = false;
+            if (!again)
+                settings->SetIniText(Section, ShowErrorKey, QStringLiteral("0"));
+        });
     });
 }
 

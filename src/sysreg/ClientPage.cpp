@@ -2,7 +2,7 @@
 
 #include "common/ClientIdentity.h"
 #include "common/SettingsStore.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "common/UserMessages.h"
 #include "common/VersionCompare.h"
 #include "display/board/HlsColor.h"

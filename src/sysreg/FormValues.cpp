@@ -1,6 +1,6 @@
 #include "sysreg/FormValues.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 #include <QSpinBox>
 

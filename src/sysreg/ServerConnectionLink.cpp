@@ -45,6 +45,11 @@ void ServerConnectionLink::CloseConnection()
     connection().CloseConnection();
 }
 
+void ServerConnectionLink::ServerSettingsChanged()
+{
+    connection().ServerSettingsChanged();
+}
+
 void ServerConnectionLink::ServerReconnectProc(bool Reconnect)
 {
     connection().ConnectToServer(Reconnect);

@@ -1,7 +1,7 @@
 #include "sysreg/ServerPage.h"
 
 #include "common/SettingsStore.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "common/UserMessages.h"
 #include "sysreg/FormValues.h"
 #include "sysreg/SysRegConnection.h"

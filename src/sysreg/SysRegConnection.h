@@ -20,6 +20,9 @@ public:
     // Set: the next successful connection first runs the update check.
     virtual void setUpdateCheckPending(bool value) = 0;
     virtual void CloseConnection() = 0;
+    // The server settings were stored: a running retry countdown stops and
+    // the question about the old settings may be asked anew.
+    virtual void ServerSettingsChanged() = 0;
     // Closes the connection if it is up and connects afresh with the stored
     // server settings.
     virtual void ServerReconnectProc(bool Reconnect) = 0;

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class QDialog;
 class QWidget;
 
 namespace tesk {
@@ -46,8 +45,6 @@ struct SystemRegisterServices {
     // The resource numbers (CallLopnr) of the current call list, in its
     // order: the choice an older server's client starts from.
     std::function<QList<int>()> callListLopnrs;
-    // Runs the dialog modally; exec() unless a test drives it otherwise.
-    std::function<void(QDialog& dialog)> runModal;
     // The pause between storing the server settings and rebuilding the
     // connection.
     int serverSavePauseMs = 1000;

@@ -68,12 +68,14 @@ TfrmSystreg::TfrmSystreg(SystemRegisterServices services, QWidget* parent)
         m_services.pickFontName = PickFontFamily;
     if (!m_services.pickColour)
         m_services.pickColour = PickColour;
-    if (!m_services.runModal)
-        m_services.runModal = [](QDialog& dialog) { dialog.exec(); };
 
     setObjectName(QStringLiteral("frmSystreg"));
     setWindowTitle(QStringLiteral("Systemregister"));
-    setModal(true);
+    // Modal to nothing and never run in a loop of its own: the program opens
+    // it by itself (no server name, a failed first connection, an unknown
+    // client) on displays nobody may look at for days, and the board, the
+    // sockets and the boxes beside it must go on meanwhile.
+    setModal(false);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     buildLayout();
     setFixedSize(ClientWidth, ClientHeight);
@@ -208,13 +210,15 @@ void TfrmSystreg::PageControl1Change()
 
 void TfrmSystreg::ShowModalUnlessVisible()
 {
-    if (isVisible())
-        return;
-    if (QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    if (!isVisible()) {
+        if (QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
+        show();
     }
-    m_services.runModal(*this);
+    raise();
+    activateWindow();
 }
 
 void TfrmSystreg::ApplyAllResources(const QString& frame)
@@ -239,6 +243,9 @@ void TfrmSystreg::btnSaveClick()
     case SysRegPage::tsServersettings:
         if (!tsServersettings->save())
             break;
+        // No attempt of the old countdown may run with the new settings
+        // while the save pauses.
+        m_connection.ServerSettingsChanged();
         // The old server has the new settings by now (its copies); the rest
         // waits so that they are on their way before the connection goes.
         // The window stays responsive but takes no input meanwhile.
@@ -260,6 +267,8 @@ void TfrmSystreg::FinishServerSave()
     m_connection.setHasConnected(false);
     m_connection.setUpdateCheckPending(true);
     m_connection.CloseConnection();
+    // Again: a loss during the pause has started a countdown of its own.
+    m_connection.ServerSettingsChanged();
     SetTabs(SysRegPage::tsServersettings);
     m_connection.ServerReconnectProc(false);
     Q_EMIT serverSaveFinished();

@@ -2,7 +2,7 @@
 
 #include "FakeServer.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "protocol/Codepage.h"
 #include "protocol/Commands.h"
 #include "protocol/Framing.h"

@@ -78,10 +78,15 @@ public:
         if (onInfo)
             onInfo();
     }
-    bool AskYesNo(const QString& text) override
+    QuestionId AskYesNo(const QString& text, const QObject* context, Answer answer) override
     {
         m_log << QStringLiteral("Ask(%1)").arg(text);
-        return RecordingMessages::AskYesNo(text);
+        return RecordingMessages::AskYesNo(text, context, std::move(answer));
+    }
+    void WithdrawQuestion(QuestionId id) override
+    {
+        m_log << QStringLiteral("Withdraw(%1)").arg(id);
+        RecordingMessages::WithdrawQuestion(id);
     }
 
 private:

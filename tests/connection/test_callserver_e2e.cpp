@@ -1,4 +1,5 @@
 #include "common/ClientIdentity.h"
+#include "common/ui/WidgetMessages.h"
 #include "display/connection/CallListModel.h"
 #include "display/connection/MessageDispatcher.h"
 #include "display/connection/ServerConnection.h"
@@ -8,7 +9,10 @@
 #include "RecordingPorts.h"
 #include "TempSettings.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace tesk;
@@ -21,6 +25,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void reachesConnectedAndGetsTheCallList_data();
     void reachesConnectedAndGetsTheCallList();
+    void displayStartedBeforeItsServer();
 
 private:
     QProcess m_server;
@@ -99,5 +104,72 @@ void TestCallServerEndToEnd::reachesConnectedAndGetsTheCallList()
     }
 }
 
-QTEST_GUILESS_MAIN(TestCallServerEndToEnd)
+// A power cut: the display's PC boots faster than the server. It asks about
+// its server settings, without waiting for an answer, and keeps trying; when
+// the server comes up on its port the display connects, and the question
+// (never touched here) closes by itself.
+void TestCallServerEndToEnd::displayStartedBeforeItsServer()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close(); // nothing listens there now
+
+    TempSettings temp;
+    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
+    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(port));
+    temp.setUser(QStringLiteral("TESK"), QStringLiteral("ClientNameUseDefault"), QStringLiteral("0"));
+    temp.setUser(QStringLiteral("TESK"), QStringLiteral("ClientName"), QStringLiteral("VISNING E2E"));
+    ClientIdentity identity(temp.settings(), {"AUTOREGISTER=1", "NAME=Visning E2E", QStringLiteral("PLACE=V\u00E4ntrum"),
+                                              "COLOR=255", "CALLLIST=3:0:1:1:2:2"});
+    identity.ClientType = TTESKClientType::ctShow;
+
+    CallListModel model;
+    QStringList log;
+    WidgetMessages boxes;
+    RecordingSystemRegister systemRegister(log);
+    RecordingAnnouncer announcer(log, model);
+    // The retry countdown's seconds are 10 ms here.
+    ServerConnection::Clock clock;
+    clock.tickMs = 10;
+    QProcess server;
+    {
+        ServerConnection connection(temp.settings(), identity, boxes, systemRegister, clock);
+        MessageDispatcher dispatcher(model, temp.settings(), identity, boxes, systemRegister, announcer);
+        ConnectDispatcher(connection, dispatcher);
+        int attempts = 0;
+        connect(&connection, &ServerConnection::statusTextChanged, this, [&](const QString& status) {
+            if (status == QStringLiteral("Ej ansluten - f\u00F6rs\u00F6ker ansluta..."))
+                ++attempts;
+        });
+
+        connection.Start();
+        QVERIFY(waitUntil([&] { return !boxes.presenter().openBoxes().isEmpty(); }));
+        const QPointer<QMessageBox> question = boxes.presenter().openBoxes().first();
+        QVERIFY2(question->text().endsWith(QStringLiteral("Redigera serverinst\u00E4llningarna?")),
+                 qPrintable(question->text()));
+        QVERIFY(waitUntil([&] { return attempts >= 3; }, 10000));
+        QCOMPARE(boxes.presenter().openBoxes().size(), 1);
+        QVERIFY(question->isVisible());
+        QVERIFY(!connection.HasConnected());
+
+        QString out;
+        QCOMPARE(StartSimulator(server, QStringLiteral(TESK_CALLSERVER_PATH),
+                                {"--port", QString::number(port), "--listen", "127.0.0.1", "--quiet",
+                                 "--server-version", "1.10.4"},
+                                &out),
+                 port);
+        QVERIFY(waitUntil([&] { return connection.statusText() == QLatin1String("Ansluten"); }, 10000));
+        QVERIFY(waitUntil([&] { return model.CallList.size() == 3; }, 10000));
+        QVERIFY(boxes.presenter().openBoxes().isEmpty());
+        QVERIFY(!question || !question->isVisible());
+        QCOMPARE(systemRegister.page, SysRegPage::tsServersettings);
+        QVERIFY(!log.contains(QStringLiteral("ShowModal")));
+        connection.StopTimers();
+        connection.CloseConnection();
+    }
+    StopSimulator(server);
+}
+
+QTEST_MAIN(TestCallServerEndToEnd)
 #include "test_callserver_e2e.moc"

@@ -7,6 +7,8 @@
 #include "common/ui/WidgetMessages.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -53,8 +55,8 @@ class TestConnectionLoss : public QObject {
 private Q_SLOTS:
     void lossInTheMiddleOfALongMessage();
     void refusedServerIsLetGoBeforeTheBox();
-    void realModalBoxWhileTheServerKeepsSending_data();
-    void realModalBoxWhileTheServerKeepsSending();
+    void realBoxLeftOpenWhileTheServerKeepsSending_data();
+    void realBoxLeftOpenWhileTheServerKeepsSending();
     void lossOrNewAttemptDuringAHandshakeWait_data();
     void lossOrNewAttemptDuringAHandshakeWait();
     void lossOrNewAttemptDuringTheUpdateCheck_data();
@@ -118,7 +120,7 @@ void TestConnectionLoss::refusedServerIsLetGoBeforeTheBox()
     QCOMPARE(rig.server.connectionCount(), 1);
 }
 
-void TestConnectionLoss::realModalBoxWhileTheServerKeepsSending_data()
+void TestConnectionLoss::realBoxLeftOpenWhileTheServerKeepsSending_data()
 {
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("trigger");
@@ -132,14 +134,14 @@ void TestConnectionLoss::realModalBoxWhileTheServerKeepsSending_data()
         << QStringLiteral("Ansluten");
 }
 
-void TestConnectionLoss::realModalBoxWhileTheServerKeepsSending()
+void TestConnectionLoss::realBoxLeftOpenWhileTheServerKeepsSending()
 {
     QFETCH(QString, version);
     QFETCH(QString, trigger);
     QFETCH(bool, listsShown);
     QFETCH(QString, finalStatus);
 
-    // The program's own message boxes, really modal, closed after a while.
+    // The program's own message boxes, left open: nobody is at the screen.
     Rig rig;
     WidgetMessages boxes;
     rig.connection.reset();
@@ -150,33 +152,29 @@ void TestConnectionLoss::realModalBoxWhileTheServerKeepsSending()
     ConnectDispatcher(*rig.connection, *rig.dispatcher);
     rig.versionAnswer = version;
 
-    int boxesSeen = 0;
-    int listsSent = 0;
-    QTimer sender;
-    sender.setInterval(15);
-    QObject::connect(&sender, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget()) {
-            ++boxesSeen;
-            if (boxesSeen == 1 || boxesSeen % 4 == 0) {
-                rig.server.send(kListFrame);
-                ++listsSent;
-            }
-            if (boxesSeen > 20)
-                QApplication::activeModalWidget()->close();
-        }
-    });
-    sender.start();
-
     rig.connection->Start();
     if (!trigger.isEmpty()) {
         QVERIFY(waitUntil([&] { return rig.connection->statusText() == QStringLiteral("Ansluten"); }));
         rig.server.send(trigger);
     }
-    QVERIFY(waitUntil([&] { return boxesSeen > 20 && !QApplication::activeModalWidget(); }, 10000));
-    sender.stop();
+    QVERIFY(waitUntil([&] { return !boxes.presenter().openBoxes().isEmpty(); }));
+    QPointer<QMessageBox> box = boxes.presenter().openBoxes().first();
+
+    // The server goes on sending while the box stays open; each list is on
+    // the board as it comes.
+    for (const QString& name : {QStringLiteral("L\u00E4kare"), QStringLiteral("Sk\u00F6terska"), QStringLiteral("Kurator")}) {
+        const int announced = int(rig.log.filter(QStringLiteral("Announce(")).size());
+        rig.server.send(QString(kListFrame).replace(QStringLiteral("L\u00E4kare"), name));
+        if (!listsShown)
+            continue;
+        QVERIFY(waitUntil([&] { return !rig.model.CallList.empty() && rig.model.CallList.front()->CallName == name; }));
+        // Announced too (balloon, sound, speech), box or no box.
+        QCOMPARE(int(rig.log.filter(QStringLiteral("Announce(")).size()), announced + 1);
+    }
     Rig::idle(50);
 
-    QVERIFY(listsSent > 2);
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(boxes.presenter().openBoxes().size(), 1);
     QCOMPARE(!rig.model.CallList.empty(), listsShown);
     QCOMPARE(rig.connection->statusText(), finalStatus);
     QCOMPARE(rig.connection->isConnected(), listsShown);

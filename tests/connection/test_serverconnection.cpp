@@ -19,8 +19,11 @@ private Q_SLOTS:
     void version();
     void lossAfterSuccessCountsDownAndRetries_data();
     void lossAfterSuccessCountsDownAndRetries();
-    void errorBeforeSuccessAsksAndDoesNotRetry_data();
-    void errorBeforeSuccessAsksAndDoesNotRetry();
+    void errorBeforeSuccessAsksOnceAndRetries_data();
+    void errorBeforeSuccessAsksOnceAndRetries();
+    void failuresThatMayPass_data();
+    void failuresThatMayPass();
+    void settingsChangedStopsCountdownAndAsksAfresh();
     void periodicReconnectSendsReconnectOnly();
     void startWithoutServerName();
     void updateStartedEndsTheProgram();
@@ -178,40 +181,116 @@ void TestServerConnection::lossAfterSuccessCountsDownAndRetries()
     QCOMPARE(rig.messages.questions, QStringList());
 }
 
-void TestServerConnection::errorBeforeSuccessAsksAndDoesNotRetry_data()
+void TestServerConnection::errorBeforeSuccessAsksOnceAndRetries_data()
 {
-    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("answer"); // empty: nobody answers
     QTest::addColumn<QStringList>("dialog");
-    QTest::newRow("No") << false << QStringList();
-    QTest::newRow("Yes opens the server page") << true
-                                               << QStringList{"SetTabs(tsServersettings)", "ShowModal"};
+    QTest::newRow("nobody answers: the question goes when the server is there") << QString() << QStringList();
+    QTest::newRow("Nej: retried all the same, not asked again") << "Nej" << QStringList();
+    QTest::newRow("Ja opens the server page, retried all the same")
+        << "Ja" << QStringList{"SetTabs(tsServersettings)", "ShowModal"};
 }
 
-void TestServerConnection::errorBeforeSuccessAsksAndDoesNotRetry()
+// A display that starts before its server (a power cut: the PC boots
+// faster): asked once, retried by the countdown all along, connected as
+// soon as the server is there.
+void TestServerConnection::errorBeforeSuccessAsksOnceAndRetries()
 {
-    QFETCH(bool, answer);
+    QFETCH(QString, answer);
     QFETCH(QStringList, dialog);
 
     Rig rig;
-    const quint16 closedPort = rig.server.port();
-    rig.server.close(); // nothing listens there any more
-    rig.messages.answers = {answer};
+    const quint16 port = rig.server.port();
+    rig.server.close(); // nothing listens there yet
     rig.connection->Start();
     QVERIFY(waitUntil([&] { return !rig.messages.questions.isEmpty(); }));
-    Rig::idle(300);
 
     const QString question = QStringLiteral("Det gick inte att ansluta till 127.0.0.1 p\u00E5 port ")
-        + QString::number(closedPort)
+        + QString::number(port)
         + QStringLiteral("!\r\rFelkoden \u00E4r: 10061\r\rRedigera serverinst\u00E4llningarna?");
     QCOMPARE(rig.messages.questions, QStringList{question});
+    QCOMPARE(rig.connection->openQuestion(), rig.messages.asked.front().id);
+    QVERIFY(rig.connection->timer3().isActive());
+    QCOMPARE(rig.statuses.mid(0, 2), QStringList({kTrying, Countdown(3)}));
+    QCOMPARE(rig.connection->lampColour(), ServerConnection::LampRed);
+    if (!answer.isEmpty()) {
+        QVERIFY(rig.messages.answerOldest(answer == QLatin1String("Ja")));
+        QCOMPARE(rig.connection->openQuestion(), UserMessages::QuestionId(0));
+    }
+
+    // Attempt after attempt fails; the question is not asked again.
+    const int draws = rig.draws;
+    QVERIFY(waitUntil([&] { return rig.draws >= draws + 6; }));
+    QCOMPARE(rig.messages.questions, QStringList{question});
+    QVERIFY(!rig.connection->HasConnected());
+
+    QVERIFY(rig.server.listen(port));
+    QVERIFY(rig.waitForStatus(QStringLiteral("Ansluten")));
+    QVERIFY(rig.connection->HasConnected());
+    QVERIFY(!rig.connection->timer3().isActive());
+    QCOMPARE(rig.connection->openQuestion(), UserMessages::QuestionId(0));
+    QCOMPARE(rig.messages.openQuestions(), 0);
+    QCOMPARE(rig.messages.asked.front().withdrawn, answer.isEmpty());
     QStringList expectedLog{QStringLiteral("Ask(") + question + ')'};
     expectedLog += dialog;
+    if (answer.isEmpty())
+        expectedLog << QStringLiteral("Withdraw(1)");
     QCOMPARE(rig.log, expectedLog);
-    QCOMPARE(rig.statuses, QStringList{kTrying});
-    QCOMPARE(rig.connection->lampColour(), ServerConnection::LampRed);
+    QCOMPARE(rig.messages.questions.size(), 1);
+}
+
+void TestServerConnection::failuresThatMayPass_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("mayPass");
+    QTest::newRow("refused") << int(QAbstractSocket::ConnectionRefusedError) << true;
+    QTest::newRow("unknown host") << int(QAbstractSocket::HostNotFoundError) << true;
+    QTest::newRow("timed out") << int(QAbstractSocket::SocketTimeoutError) << true;
+    QTest::newRow("network unreachable") << int(QAbstractSocket::NetworkError) << true;
+    QTest::newRow("closed at once") << int(QAbstractSocket::RemoteHostClosedError) << true;
+    QTest::newRow("temporary") << int(QAbstractSocket::TemporaryError) << true;
+    QTest::newRow("no permission") << int(QAbstractSocket::SocketAccessError) << false;
+    QTest::newRow("address not available") << int(QAbstractSocket::SocketAddressNotAvailableError) << false;
+    QTest::newRow("unsupported") << int(QAbstractSocket::UnsupportedSocketOperationError) << false;
+    QTest::newRow("unknown") << int(QAbstractSocket::UnknownSocketError) << false;
+}
+
+void TestServerConnection::failuresThatMayPass()
+{
+    QFETCH(int, error);
+    QTEST(ServerConnection::FailureMayPass(QAbstractSocket::SocketError(error)), "mayPass");
+}
+
+// The server settings stored anew while the countdown runs: the countdown
+// stops, an open question about the old settings goes, and the new ones may
+// be asked about, once.
+void TestServerConnection::settingsChangedStopsCountdownAndAsksAfresh()
+{
+    Rig rig;
+    const quint16 port = rig.server.port();
+    rig.server.close();
+    rig.connection->Start();
+    QVERIFY(waitUntil([&] { return !rig.messages.questions.isEmpty(); }));
+    QVERIFY(rig.connection->timer3().isActive());
+
+    rig.connection->ServerSettingsChanged();
     QVERIFY(!rig.connection->timer3().isActive());
-    QVERIFY(!rig.connection->HasConnected());
-    QCOMPARE(rig.draws, 0);
+    QCOMPARE(rig.connection->openQuestion(), UserMessages::QuestionId(0));
+    QCOMPARE(rig.messages.openQuestions(), 0);
+    QVERIFY(rig.messages.asked.front().withdrawn);
+    Rig::idle(100); // ten "seconds": no attempt of the old countdown
+    QCOMPARE(rig.messages.questions.size(), 1);
+
+    rig.connection->setHasConnected(false);
+    rig.connection->ConnectToServer(false);
+    QVERIFY(waitUntil([&] { return rig.messages.questions.size() == 2; }));
+    const int draws = rig.draws;
+    QVERIFY(waitUntil([&] { return rig.draws >= draws + 4; }));
+    QCOMPARE(rig.messages.questions.size(), 2);
+    QCOMPARE(rig.messages.openQuestions(), 1);
+    QVERIFY(rig.server.listen(port));
+    QVERIFY(rig.waitForStatus(QStringLiteral("Ansluten")));
+    QCOMPARE(rig.messages.openQuestions(), 0);
 }
 
 void TestServerConnection::periodicReconnectSendsReconnectOnly()

@@ -1,4 +1,4 @@
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "protocol/Codepage.h"
 #include "protocol/Framing.h"
 #include "protocol/ReceiveAssembly.h"

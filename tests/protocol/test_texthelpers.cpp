@@ -1,5 +1,5 @@
 #include "common/ServerAddress.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 #include <QTest>
 

@@ -399,35 +399,24 @@ private Q_SLOTS:
         QVERIFY(!none.engine());
     }
 
-    // Re-created while its question is open (the box runs a modal loop in
-    // which the connection comes back): the next failing engine does not
-    // stack a second box on it.
+    // Re-created while its question is still open (nobody has answered;
+    // the connection came back meanwhile): the next failing engine does not
+    // stack a second box on it. Once answered Ja, a later failure asks again.
     void serviceAsksOneQuestionAtATime()
     {
         auto script = ThreeVoices();
         script->voicesThrow = true;
         TempSettings temp;
-        int nested = 0;
-        struct AskingMessages : RecordingMessages {
-            std::function<void()> whileOpen;
-            bool AskYesNo(const QString& text) override
-            {
-                if (whileOpen)
-                    whileOpen();
-                return RecordingMessages::AskYesNo(text);
-            }
-        } asking;
+        RecordingMessages asking;
         SpeechService speech2(temp.settings(), asking, FakeSpeechBackend::factory(script));
-        asking.answers = {true, true, true};
-        asking.whileOpen = [&] {
-            if (nested++ == 0) {
-                speech2.Recreate();
-                settle();
-            }
-        };
         speech2.Recreate();
         settle();
         QCOMPARE(asking.questions.size(), 1);
+        QCOMPARE(asking.openQuestions(), 1);
+        speech2.Recreate();
+        settle();
+        QCOMPARE(asking.questions.size(), 1); // the open box is the one
+        QVERIFY(asking.answerOldest(true));
         speech2.Recreate();
         settle();
         QCOMPARE(asking.questions.size(), 2); // a later failure asks again while allowed

@@ -33,9 +33,9 @@ FakeServer::~FakeServer()
     close();
 }
 
-bool FakeServer::listen()
+bool FakeServer::listen(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
 quint16 FakeServer::port() const

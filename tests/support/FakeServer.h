@@ -26,7 +26,9 @@ public:
     explicit FakeServer(QObject* parent = nullptr);
     ~FakeServer() override;
 
-    bool listen();             // on 127.0.0.1, a free port
+    // On 127.0.0.1: a free port, or the given one (a server that comes up
+    // after its displays).
+    bool listen(quint16 port = 0);
     quint16 port() const;
     void setResponder(Responder responder);
 

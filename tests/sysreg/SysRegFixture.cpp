@@ -1,6 +1,6 @@
 #include "SysRegFixture.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "protocol/Framing.h"
 #include "sysreg/RadioGroup.h"
 #include "sysreg/ServerConnectionLink.h"
@@ -56,12 +56,12 @@ SysRegFixture::SysRegFixture(Options opts)
         fontAsked << family;
         return options.fontPick;
     };
-    s.runModal = [this](QDialog&) { ++modalRuns; };
     s.serverSavePauseMs = options.pauseMs;
     dialog = std::make_unique<TfrmSystreg>(std::move(s));
 
     ServerConnection::Clock clock;
     clock.random = [](int) { return 0; };
+    clock.tickMs = options.retryTickMs;
     connection = std::make_unique<ServerConnection>(temp.settings(), identity, messages, *dialog, clock);
     dispatcher = std::make_unique<MessageDispatcher>(model, temp.settings(), identity, messages, *dialog, announcer);
     ConnectDispatcher(*connection, *dispatcher);

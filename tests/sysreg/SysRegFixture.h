@@ -24,15 +24,16 @@ namespace tesk::test {
 
 // The settings dialog as the program builds it: temporary settings, a real
 // connection and dispatcher talking to a fake call server on 127.0.0.1,
-// recorded messages, and recorders for the sound, the font picker and the
-// modal run. The server answers the version handshake and every settings
-// read from `serverIni` ("path|key" -> value, empty when missing).
+// recorded messages, and recorders for the sound and the font picker. The
+// server answers the version handshake and every settings read from
+// `serverIni` ("path|key" -> value, empty when missing).
 struct SysRegFixture {
     struct Options {
         QStringList soundLabels{QStringLiteral("bell"), QStringLiteral("complete"), QStringLiteral("message")};
         QString serverVersion = QStringLiteral("1.10.5");
         std::optional<QString> fontPick;    // what the font picker returns
         int pauseMs = 0;                    // the server save's pause
+        int retryTickMs = 1000;             // one second of the retry countdown
         // A speech service on a fake synthesiser with this script; none
         // without one.
         std::shared_ptr<FakeSpeechBackend::Script> speech;
@@ -69,7 +70,6 @@ struct SysRegFixture {
     FakeServer::Responder answer;
     QStringList played;
     QStringList fontAsked;
-    int modalRuns = 0;
     QString updateServerVersion = QStringLiteral("2.3.4");
     int updateClears = 0;
 

@@ -61,7 +61,6 @@ private Q_SLOTS:
         s.connection = std::make_unique<ServerConnectionLink>([&]() -> ServerConnection& { return *connection; });
         s.soundLabels = [] { return QStringList(); };
         s.playSound = [](const QString&) {};
-        s.runModal = [](QDialog&) {};
         TfrmSystreg dialog(std::move(s));
         connection = std::make_unique<ServerConnection>(temp.settings(), identity, messages, dialog);
         MessageDispatcher dispatcher(model, temp.settings(), identity, messages, dialog, announcer);

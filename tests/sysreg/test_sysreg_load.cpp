@@ -75,7 +75,7 @@ private Q_SLOTS:
         TfrmSystreg& d = *f.dialog;
         QCOMPARE(d.windowTitle(), QStringLiteral("Systemregister"));
         QCOMPARE(d.size(), QSize(573, 391));
-        QVERIFY(d.isModal());
+        QVERIFY(!d.isModal()); // shown beside the board, never in a loop of its own
         QCOMPARE(d.PageControl1->tabText(0), QStringLiteral("Serverinställningar/utseende"));
         QCOMPARE(d.PageControl1->tabText(1), QStringLiteral("Klientinställningar"));
         QCOMPARE(d.PageControl1->tabText(2), QStringLiteral("Röstinställningar"));

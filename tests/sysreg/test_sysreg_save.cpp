@@ -318,6 +318,35 @@ private Q_SLOTS:
         QCOMPARE(f.state("edServerver"), QStringLiteral("1.10.6"));
     }
 
+    // Saving the server page while the retry countdown runs (the server is
+    // down): the save stops the countdown, and "Redigera
+    // serverinställningarna?" is asked once, however many attempts fail
+    // after it; the question stays open until someone answers.
+    void serverSaveWhileCountingDownAsksOnce()
+    {
+        SysRegFixture::Options o;
+        o.retryTickMs = 10;
+        SysRegFixture f(o);
+        QVERIFY(f.connectToServer());
+        f.dialog->SetTabs(SysRegPage::tsServersettings);
+        f.server.close();
+        QVERIFY(waitUntil([&] { return f.connection->timer3().isActive(); }));
+
+        int attempts = 0;
+        connect(f.connection.get(), &ServerConnection::statusTextChanged, this, [&](const QString& status) {
+            if (status == QStringLiteral("Ej ansluten - försöker ansluta..."))
+                ++attempts;
+        });
+        QSignalSpy finished(f.dialog.get(), &TfrmSystreg::serverSaveFinished);
+        f.dialog->btnSave->click();
+        QVERIFY(!f.connection->timer3().isActive());
+        QVERIFY(finished.count() > 0 || finished.wait(2000));
+        QVERIFY(waitUntil([&] { return attempts >= 6; }));
+        QCOMPARE(f.messages.questions.size(), 1);
+        QCOMPARE(f.messages.openQuestions(), 1);
+        QVERIFY(f.connection->timer3().isActive()); // and tried again all along
+    }
+
     void closingInThePauseWaits()
     {
         SysRegFixture::Options o;

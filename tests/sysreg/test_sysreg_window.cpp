@@ -73,10 +73,12 @@ private Q_SLOTS:
         f.dialog->hide();
     }
 
-    void realModalRunClosedByReturn()
+    void shownWithoutWaitingClosedByReturn()
     {
         SysRegFixture f;
-        // The program's own modal run, not the fixture's recorder.
+        // The program opens the dialog by itself (no server name, a failed
+        // first connection) where nobody may be at the screen: shown, and
+        // back at once, modal to nothing.
         SystemRegisterServices s;
         s.settings = &f.temp.settings();
         s.identity = &f.identity;
@@ -89,6 +91,7 @@ private Q_SLOTS:
             void setHasConnected(bool) override {}
             void setUpdateCheckPending(bool) override {}
             void CloseConnection() override {}
+            void ServerSettingsChanged() override {}
             void ServerReconnectProc(bool) override { ++reconnects; }
             void SendFrame(const QString&, const QStringList&) override {}
         };
@@ -98,17 +101,18 @@ private Q_SLOTS:
         s.soundLabels = [] { return QStringList(); };
         TfrmSystreg dialog(std::move(s));
 
-        bool sawIt = false;
-        QTimer::singleShot(0, &dialog, [&] {
-            sawIt = dialog.isVisible() && QApplication::activeModalWidget() == &dialog;
-            // A second request while open returns at once.
-            dialog.SetTabs(SysRegPage::tsServersettings);
-            dialog.ShowModalUnlessVisible();
-            dialog.btnReturn->click();
-        });
         dialog.SetTabs(SysRegPage::tsClientSettings);
         dialog.ShowModalUnlessVisible();
-        QVERIFY(sawIt);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!dialog.isModal());
+        // A second request while it is open brings it forward, where it is.
+        const QPoint at = dialog.pos();
+        dialog.SetTabs(SysRegPage::tsServersettings);
+        dialog.ShowModalUnlessVisible();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.pos(), at);
+        dialog.btnReturn->click();
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.currentPage(), SysRegPage::tsServersettings);
         QCOMPARE(link->reconnects, 0);
@@ -132,16 +136,13 @@ private Q_SLOTS:
         QCOMPARE(dialog->parentWidget(), &window);
         QVERIFY(dialog->tsClientSettings->isHintPanelShown());
 
-        QString shownName;
-        SysRegPage shownPage = SysRegPage::tsVoice;
-        QTimer::singleShot(0, dialog, [&] {
-            shownName = dialog->tsServersettings->edServername->text();
-            shownPage = dialog->currentPage();
-            dialog->close();
-        });
         window.BitBtn1Click(); // "Inställningar...", F10 and the tray item
-        QCOMPARE(shownPage, SysRegPage::tsServersettings);
-        QCOMPARE(shownName, QStringLiteral("stored.host"));
+        // Back at once, the dialog beside the window at its server page.
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(dialog->currentPage(), SysRegPage::tsServersettings);
+        QCOMPARE(dialog->tsServersettings->edServername->text(), QStringLiteral("stored.host"));
+        dialog->close();
         QVERIFY(!dialog->isVisible());
     }
 };

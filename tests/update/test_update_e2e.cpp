@@ -3,6 +3,7 @@
 #include "display/connection/CallListModel.h"
 #include "display/connection/MessageDispatcher.h"
 #include "display/connection/ServerConnection.h"
+#include "common/ui/WidgetMessages.h"
 
 #include "../connection/RecordingPorts.h"
 #include "FakeServer.h"
@@ -10,6 +11,8 @@
 #include "TempSettings.h"
 #include "UpdateFixture.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -51,6 +54,7 @@ private Q_SLOTS:
     void initTestCase();
     void updateAtFirstConnection_data();
     void updateAtFirstConnection();
+    void updateServerErrorBoxLeftOpen();
 
 private:
     QByteArray m_helper;
@@ -198,5 +202,55 @@ void TestUpdateEndToEnd::updateAtFirstConnection()
     StopSimulator(server);
 }
 
-QTEST_GUILESS_MAIN(TestUpdateEndToEnd)
+// The update server reports an error: its box stays on screen, never
+// closed here, and the display goes on to its version request and its calls.
+void TestUpdateEndToEnd::updateServerErrorBoxLeftOpen()
+{
+    UpdateFolders folders(true);
+    QProcess server;
+    QString out;
+    const quint16 port = StartSimulator(
+        server, QStringLiteral(TESK_CALLSERVER_PATH),
+        {"--port", "0", "--listen", "127.0.0.1", "--quiet", "--setting",
+         QStringLiteral("CHECKVERSION;TESKVistor;%1").arg(HelperNumber)},
+        &out);
+    QVERIFY2(port != 0, qPrintable(out));
+
+    TempSettings temp;
+    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
+    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(port));
+    ClientIdentity identity(temp.settings(), {"AUTOREGISTER=1", "NAME=Visning E2E", "PLACE=Rum 3", "COLOR=255",
+                                              "CALLLIST=3:0:1:1:2:2"});
+    identity.ClientType = TTESKClientType::ctShow;
+
+    CallListModel model;
+    QStringList log;
+    WidgetMessages boxes;
+    RecordingSystemRegister systemRegister(log);
+    RecordingAnnouncer announcer(log, model);
+    UpdateClient::Options options;
+    options.waits = {5000, 5000, 600};
+    options.programPath = folders.programPath;
+    options.startProgram = [](const QString&, const QStringList&, const QString&) { return false; };
+    {
+        ServerConnection connection(temp.settings(), identity, boxes, systemRegister);
+        MessageDispatcher dispatcher(model, temp.settings(), identity, boxes, systemRegister, announcer);
+        ConnectDispatcher(connection, dispatcher);
+        UpdateClient update(temp.settings(), identity, boxes, folders.paths, options);
+        connection.setUpdateCheck([&] { return update.CheckForUpdate(); });
+
+        connection.Start();
+        QVERIFY(waitUntil([&] { return connection.statusText() == QLatin1String("Ansluten"); }, 30000));
+        QVERIFY(waitUntil([&] { return model.CallList.size() == 3; }, 10000));
+        const QList<QMessageBox*> open = boxes.presenter().openBoxes();
+        QCOMPARE(open.size(), 1);
+        QVERIFY2(open.first()->text().startsWith(NoBuild), qPrintable(open.first()->text()));
+        QVERIFY(open.first()->isVisible());
+        connection.StopTimers();
+        connection.CloseConnection();
+    }
+    StopSimulator(server);
+}
+
+QTEST_MAIN(TestUpdateEndToEnd)
 #include "test_update_e2e.moc"

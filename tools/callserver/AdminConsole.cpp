@@ -2,7 +2,7 @@
 
 #include "ServerMessages.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 namespace tesk::sim {
 

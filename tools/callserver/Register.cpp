@@ -1,6 +1,6 @@
 #include "Register.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 #include <algorithm>
 

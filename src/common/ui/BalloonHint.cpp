@@ -1,6 +1,6 @@
 #include "common/ui/BalloonHint.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "common/ui/WidgetMessages.h"
 
 #include "common/LogCategories.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "common/ui/BalloonHint.h"
 #include "common/ui/DialogCaptions.h"
 
@@ -51,18 +51,18 @@ std::unique_ptr<QMessageBox> WidgetMessages::makeYesNoBox(const QString& text) c
 void WidgetMessages::ShowInfoMessage(const QString& text)
 {
     qCInfo(lcMessages).noquote() << "box:" << ScreenText(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    makeInfoBox(text)->exec();
+    m_presenter.presentInfo(makeInfoBox(text));
 }
 
-bool WidgetMessages::AskYesNo(const QString& text)
+UserMessages::QuestionId WidgetMessages::AskYesNo(const QString& text, const QObject* context, Answer answer)
 {
-    const auto box = makeYesNoBox(text);
     qCInfo(lcMessages).noquote() << "question:" << ScreenText(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    box->exec();
-    // Closed any other way than with Ja counts as Nej.
-    const bool yes = box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::YesRole;
-    qCInfo(lcMessages) << "answered:" << (yes ? "Ja" : "Nej");
-    return yes;
+    return m_presenter.presentQuestion(makeYesNoBox(text), context, std::move(answer));
+}
+
+void WidgetMessages::WithdrawQuestion(QuestionId id)
+{
+    m_presenter.withdraw(id);
 }
 
 void WidgetMessages::ShowBalloon(const QString& title, const QString& text, const BalloonTarget& target,

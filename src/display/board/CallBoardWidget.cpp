@@ -1,7 +1,7 @@
 #include "display/board/CallBoardWidget.h"
 
 #include "common/LogCategories.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "common/UserMessages.h"
 #include "display/board/HlsColor.h"
 #include "display/board/WaitingTime.h"

@@ -1,6 +1,6 @@
 #include "display/connection/CallListParser.h"
 
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "protocol/DateTimeValue.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 #include "common/ClientIdentity.h"
 #include "common/LogCategories.h"
 #include "common/SettingsStore.h"
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 #include "common/UserMessages.h"
 #include "common/WinsockErrorCode.h"
 #include "common/VersionCompare.h"
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <utility>
 
 namespace tesk {
 namespace {
@@ -32,6 +33,25 @@ constexpr int kMinimumDotlessVersion = 1101;
 // One read of the socket is at most this much; the rest waits in the
 // kernel until the next read.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+} // namespace
+
+bool ServerConnection::FailureMayPass(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::TemporaryError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
 
 QString CountdownText(int delayMs)
 {
@@ -119,6 +139,7 @@ ServerConnection::ServerConnection(SettingsStore& settings, ClientIdentity& iden
 
 ServerConnection::~ServerConnection()
 {
+    WithdrawQuestion();
     StopTimers();
     m_attemptEnded = true;
     ClientSocket1.abort();
@@ -272,6 +293,9 @@ void ServerConnection::ClientSocket1Connect()
     auto stillCurrent = [this, attempt] { return IsCurrentAttempt(attempt); };
 
     Timer3.stop();
+    // The question about a server that was not there has answered itself.
+    WithdrawQuestion();
+    m_questionAsked = false;
     qCInfo(lcConnection).noquote() << "connected to" << ClientSocket1.peerAddress().toString() << "port"
                                    << ClientSocket1.peerPort();
     if (!EnableKeepAlive(ClientSocket1.socketDescriptor()))
@@ -476,6 +500,14 @@ void ServerConnection::ClientSocket1Error(QAbstractSocket::SocketError error)
         ClientSocket1Disconnect();
         return;
     }
+    // Not yet connected since the start or the last save of the server
+    // settings. A server that is merely not up yet is tried again as after
+    // a loss, so a display that boots before its server finds it by itself;
+    // anything else waits for the settings to be put right.
+    if (FailureMayPass(error))
+        StartRetryCountdown();
+    else
+        Timer3.stop();
     // Before the question: the board is to say so while the box is open.
     Q_EMIT connectionDown();
     AskToEditServerSettings(WinsockErrorCode(error));
@@ -483,14 +515,41 @@ void ServerConnection::ClientSocket1Error(QAbstractSocket::SocketError error)
 
 void ServerConnection::AskToEditServerSettings(int errorCode)
 {
+    // Once until the next success or the next save of the server settings:
+    // the retries that follow must not stack a box on the open one, nor ask
+    // again every few seconds after a person has answered.
+    if (m_questionAsked) {
+        qCInfo(lcConnection) << "the server settings question has been asked already";
+        return;
+    }
+    m_questionAsked = true;
     const QString question = QStringLiteral("Det gick inte att ansluta till ") + m_server.text()
         + QStringLiteral(" p\u00E5 port ") + QString::number(m_portSetting) + QStringLiteral("!") + QStringLiteral("\r\r")
         + QStringLiteral("Felkoden \u00E4r: ") + QString::number(errorCode) + QStringLiteral("\r\r")
         + QStringLiteral("Redigera serverinst\u00E4llningarna?");
-    if (m_messages.AskYesNo(question)) {
+    m_question = m_messages.AskYesNo(question, this, [this](bool yes) {
+        m_question = 0;
+        if (!yes)
+            return;
         m_systemRegister.SetTabs(SysRegPage::tsServersettings);
         m_systemRegister.ShowModalUnlessVisible();
-    }
+    });
+}
+
+void ServerConnection::WithdrawQuestion()
+{
+    if (m_question != 0)
+        m_messages.WithdrawQuestion(std::exchange(m_question, 0));
+}
+
+void ServerConnection::ServerSettingsChanged()
+{
+    // The save connects afresh itself; a countdown left running would start
+    // attempts of its own beside it.
+    Timer3.stop();
+    m_timer3Tag = 0;
+    WithdrawQuestion();
+    m_questionAsked = false;
 }
 
 void ServerConnection::ClientSocket1Read()

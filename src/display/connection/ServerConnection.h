@@ -2,6 +2,7 @@
 
 #include "common/BoardSettings.h"
 #include "common/ServerAddress.h"
+#include "common/UserMessages.h"
 #include "display/connection/ReloadedSettings.h"
 #include "protocol/ReceiveAssembly.h"
 #include "protocol/Records.h"
@@ -21,7 +22,6 @@ class ClientIdentity;
 class MessageDispatcher;
 class SettingsStore;
 class SystemRegisterPort;
-class UserMessages;
 
 // The main connection to the call server: opening it from the stored server
 // settings, the handshake, the server version check, the status lamp and
@@ -37,6 +37,11 @@ class UserMessages;
 // the socket's error alone (no disconnect) and the retry runs from there.
 // A loss of an established connection is handled once, however many of
 // error and disconnect the socket reports.
+//
+// A failure before the first success (since the start or the last save of
+// the server settings) asks "Redigera serverinställningarna?" once, without
+// waiting for the answer; one that may pass is also retried by the
+// countdown, and the question goes by itself when the connection is made.
 //
 // Wiring (the main window):
 //   ServerConnection conn(settings, identity, messages, systemRegister);
@@ -83,6 +88,10 @@ public:
     void ConnectToServer(bool Reconnect);
     // Closes the connection if it is up (runs the disconnect handling).
     void CloseConnection();
+    // The server settings were stored anew: a running retry countdown
+    // stops (the save connects afresh itself), and an open question about
+    // the old settings is taken back, so the new ones may be asked about.
+    void ServerSettingsChanged();
     bool isConnected() const;
     // Resume after a suspension: close if up, then open again, as a first
     // connection, with the host and port already held.
@@ -100,6 +109,10 @@ public:
     // Refused only when below 1.10.1 both number by number and by the
     // dots-removed integer.
     static bool IsServerVersionAccepted(const QString& versionText);
+    // A failure to connect that may pass by itself: a server or network not
+    // up yet (the display booted faster after a power cut), a name server
+    // not yet reachable.
+    static bool FailureMayPass(QAbstractSocket::SocketError error);
 
     QString statusText() const { return m_statusText; }
     TColor lampColour() const { return m_lamp; }
@@ -124,6 +137,8 @@ public:
     // For tests and the main window's shutdown.
     QTcpSocket& socket() { return ClientSocket1; }
     const QTimer& timer3() const { return Timer3; }
+    // The open "Redigera serverinställningarna?" question; 0 when none.
+    UserMessages::QuestionId openQuestion() const { return m_question; }
     const QTimer& reconnectTimer() const { return ReconnectTimer; }
     int timer3Tag() const { return m_timer3Tag; }
     void StopTimers();
@@ -178,6 +193,7 @@ private:
     void OpenSocket();
     void AbortPendingAttempt();
     void AskToEditServerSettings(int errorCode);
+    void WithdrawQuestion();
     void SetStatus(const QString& text);
     void SetLamp(TColor colour);
     QString ClientName() const;
@@ -210,6 +226,8 @@ private:
     bool m_plannedClose = false;   // the periodic reconnection is closing it
 
     int m_timer3Tag = 0;
+    UserMessages::QuestionId m_question = 0;
+    bool m_questionAsked = false;  // since the last success or settings save
     int m_handshakeDepth = 0;
     bool m_hasConnected = false;
     bool m_updateCheckPending = true;

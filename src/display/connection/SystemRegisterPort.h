@@ -19,8 +19,9 @@ public:
     virtual void SetTabs(SysRegPage page) = 0;
     virtual SysRegPage currentPage() const = 0;
     virtual bool isVisible() const = 0;
-    // Runs the dialog modally (a nested event loop) unless it is already
-    // visible, in which case it returns at once.
+    // Shows the dialog, or brings it to the front when it is already
+    // visible, and returns at once: it never runs a loop of its own, and
+    // whatever it stores applies when it is saved or closed.
     virtual void ShowModalUnlessVisible() = 0;
 
     // The client page's lists. `frame` is the cut frame: field k (from 1,

@@ -1,4 +1,4 @@
-#include "common/TextHelpers.h"
+#include "protocol/TextHelpers.h"
 
 #include <cmath>
 
