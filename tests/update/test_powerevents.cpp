@@ -210,7 +210,12 @@ private Q_SLOTS:
         QStringList log;
         LoggingMessages messages(log);
         RecordingSystemRegister systemRegister(log);
-        ServerConnection connection(temp.settings(), identity, messages, systemRegister);
+        // A countdown tick longer than any row: a countdown left running
+        // never connects by itself here, it shows as an active Timer3.
+        ServerConnection::Clock clock;
+        clock.tickMs = PauseMs;
+        clock.random = [](int) { return 0; };
+        ServerConnection connection(temp.settings(), identity, messages, systemRegister, clock);
         connection.setMessageHandler([&](const QString& message) {
             if (message.contains(QStringLiteral("RETINITEXT")))
                 temp.settings().ReceiveIniReply(QString());
@@ -242,6 +247,9 @@ private Q_SLOTS:
                 QVERIFY(!connection.isConnected());
             else
                 QVERIFY(suspendResume.isResumePending()); // a pause, not a reopening at once
+            // No retry countdown on its way to an attempt of its own.
+            QVERIFY2(!connection.timer3().isActive(), qPrintable(connection.statusText()));
+            QVERIFY(!connection.statusText().contains(QStringLiteral("n\u00E4sta f\u00F6rs\u00F6k")));
             QCOMPARE(server.connectionCount(), connectFirst ? 1 : 0);
         }
         disconnect(a);
@@ -249,8 +257,13 @@ private Q_SLOTS:
 
         EndPause(suspendResume);
         QVERIFY(waitUntil([&] { return !suspendResume.isResumePending(); }));
-        if (!connectedAtEnd)
-            QTest::qWait(100); // room for a wrong attempt to show
+        if (!connectedAtEnd) {
+            // Nothing left that could make an attempt: no countdown, no
+            // pause, no socket on its way.
+            QVERIFY(!connection.timer3().isActive());
+            QVERIFY(!suspendResume.isResumePending());
+            QCOMPARE(connection.socket().state(), QAbstractSocket::UnconnectedState);
+        }
         QCOMPARE(server.connectionCount(), connections);
         if (!connectFirst) {
             // Nothing at all: no attempt, no status text, no question.
