@@ -95,6 +95,7 @@ int main(int argc, char* argv[])
                      &TfrmTeskShowMain::ActivateFromOtherInstance);
     QObject::connect(&session, &SessionEvents::sessionEndQueried, &window, &TfrmTeskShowMain::QueryEndSession);
     QObject::connect(&session, &SessionEvents::sessionEnding, &window, &TfrmTeskShowMain::EndSession);
+    QObject::connect(&session, &SessionEvents::sessionEndCancelled, &window, &TfrmTeskShowMain::SessionEndCancelled);
 
     // A theme name that this Qt does not know is ignored without a word.
     const QString style = settings.GetIniText(QStringLiteral("KlientSettings"), QStringLiteral("Style"));

@@ -542,6 +542,13 @@ void TfrmTeskShowMain::QueryEndSession()
     CloseNow = true;
 }
 
+void TfrmTeskShowMain::SessionEndCancelled()
+{
+    // Left set, the next "Stäng" would end the display instead of hiding it.
+    if (!m_ended)
+        CloseNow = false;
+}
+
 void TfrmTeskShowMain::EndSession()
 {
     CloseNow = true;
