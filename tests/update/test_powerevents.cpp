@@ -283,6 +283,51 @@ private Q_SLOTS:
         connection.CloseConnection();
         connection.StopTimers();
     }
+
+    // A countdown that starts between the sleep and the wake-up (an attempt
+    // that failed while the network was still down) is stopped by the
+    // wake-up too: the reopening after the pause is the one way back.
+    void wakeUpStopsACountdownStartedMeanwhile()
+    {
+        FakeServer server;
+        QVERIFY(server.listen());
+        server.setResponder([](const QString& frame) -> QString {
+            return frame.startsWith(QStringLiteral("\u00A4GETINITEXT:")) ? QStringLiteral("\u00A4RETINITEXT::RETINITEXT\u00A4")
+                                                                        : QString();
+        });
+        TempSettings temp;
+        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
+        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(server.port()));
+        ClientIdentity identity(temp.settings(), {});
+        identity.ClientType = TTESKClientType::ctShow;
+        QStringList log;
+        LoggingMessages messages(log);
+        RecordingSystemRegister systemRegister(log);
+        ServerConnection::Clock clock;
+        clock.tickMs = PauseMs;
+        clock.random = [](int) { return 0; };
+        ServerConnection connection(temp.settings(), identity, messages, systemRegister, clock);
+        connection.setMessageHandler([&](const QString& message) {
+            if (message.contains(QStringLiteral("RETINITEXT")))
+                temp.settings().ReceiveIniReply(QString());
+        });
+        SuspendResume suspendResume(connection, PauseMs);
+        connection.Start();
+        QVERIFY(server.waitForReceived(QStringLiteral("GETSERVERVERSION")));
+
+        suspendResume.Suspend();
+        QVERIFY(!connection.timer3().isActive());
+        // The server is gone: an attempt fails and its countdown starts.
+        server.close();
+        connection.ConnectToServer(false);
+        QVERIFY(waitUntil([&] { return connection.timer3().isActive(); }));
+
+        suspendResume.Resume();
+        QVERIFY(!connection.timer3().isActive());
+        QCOMPARE(connection.statusText(), QStringLiteral("Ej ansluten"));
+        QVERIFY(suspendResume.isResumePending());
+        connection.StopTimers();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPowerEvents)
