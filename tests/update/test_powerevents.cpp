@@ -78,6 +78,56 @@ void EndPause(SuspendResume& suspendResume)
     if (pause->isActive())
         pause->start(0);
 }
+
+// The main connection to a call server on 127.0.0.1 that knows no
+// settings, on temporary settings, with a countdown tick longer than any
+// test: a countdown left running never connects by itself here, it shows
+// as an active Timer3.
+struct ConnectionRig {
+    ConnectionRig()
+        : identity(temp.settings(), {})
+        , messages(log)
+        , systemRegister(log)
+        , connection(temp.settings(), identity, messages, systemRegister, TestClock())
+    {
+        listening = server.listen();
+        // Every setting the handshake reads is missing on the server too.
+        server.setResponder([](const QString& frame) -> QString {
+            return frame.startsWith(QStringLiteral("\u00A4GETINITEXT:")) ? QStringLiteral("\u00A4RETINITEXT::RETINITEXT\u00A4")
+                                                                        : QString();
+        });
+        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
+        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(server.port()));
+        identity.ClientType = TTESKClientType::ctShow;
+        connection.setMessageHandler([this](const QString& message) {
+            if (message.contains(QStringLiteral("RETINITEXT")))
+                temp.settings().ReceiveIniReply(QString());
+        });
+    }
+    ~ConnectionRig()
+    {
+        connection.StopTimers();
+        connection.CloseConnection();
+        connection.StopTimers();
+    }
+
+    static ServerConnection::Clock TestClock()
+    {
+        ServerConnection::Clock clock;
+        clock.tickMs = PauseMs;
+        clock.random = [](int) { return 0; };
+        return clock;
+    }
+
+    FakeServer server;
+    bool listening = false;
+    TempSettings temp;
+    ClientIdentity identity;
+    QStringList log;
+    LoggingMessages messages;
+    RecordingSystemRegister systemRegister;
+    ServerConnection connection;
+};
 }
 
 class TestPowerEvents : public QObject {
@@ -195,31 +245,11 @@ private Q_SLOTS:
         QFETCH(int, connections);
         QFETCH(bool, connectedAtEnd);
 
-        FakeServer server;
-        QVERIFY(server.listen());
-        // Every setting the handshake reads is missing on the server too.
-        server.setResponder([](const QString& frame) -> QString {
-            return frame.startsWith(QStringLiteral("\u00A4GETINITEXT:")) ? QStringLiteral("\u00A4RETINITEXT::RETINITEXT\u00A4")
-                                                                        : QString();
-        });
-        TempSettings temp;
-        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
-        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(server.port()));
-        ClientIdentity identity(temp.settings(), {});
-        identity.ClientType = TTESKClientType::ctShow;
-        QStringList log;
-        LoggingMessages messages(log);
-        RecordingSystemRegister systemRegister(log);
-        // A countdown tick longer than any row: a countdown left running
-        // never connects by itself here, it shows as an active Timer3.
-        ServerConnection::Clock clock;
-        clock.tickMs = PauseMs;
-        clock.random = [](int) { return 0; };
-        ServerConnection connection(temp.settings(), identity, messages, systemRegister, clock);
-        connection.setMessageHandler([&](const QString& message) {
-            if (message.contains(QStringLiteral("RETINITEXT")))
-                temp.settings().ReceiveIniReply(QString());
-        });
+        ConnectionRig rig;
+        QVERIFY(rig.listening);
+        FakeServer& server = rig.server;
+        QStringList& log = rig.log;
+        ServerConnection& connection = rig.connection;
         SuspendResume suspendResume(connection, PauseMs);
         connect(m_power.get(), &PowerEvents::suspending, &suspendResume, &SuspendResume::Suspend);
         connect(m_power.get(), &PowerEvents::resumed, &suspendResume, &SuspendResume::Resume);
@@ -289,28 +319,10 @@ private Q_SLOTS:
     // wake-up too: the reopening after the pause is the one way back.
     void wakeUpStopsACountdownStartedMeanwhile()
     {
-        FakeServer server;
-        QVERIFY(server.listen());
-        server.setResponder([](const QString& frame) -> QString {
-            return frame.startsWith(QStringLiteral("\u00A4GETINITEXT:")) ? QStringLiteral("\u00A4RETINITEXT::RETINITEXT\u00A4")
-                                                                        : QString();
-        });
-        TempSettings temp;
-        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
-        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(server.port()));
-        ClientIdentity identity(temp.settings(), {});
-        identity.ClientType = TTESKClientType::ctShow;
-        QStringList log;
-        LoggingMessages messages(log);
-        RecordingSystemRegister systemRegister(log);
-        ServerConnection::Clock clock;
-        clock.tickMs = PauseMs;
-        clock.random = [](int) { return 0; };
-        ServerConnection connection(temp.settings(), identity, messages, systemRegister, clock);
-        connection.setMessageHandler([&](const QString& message) {
-            if (message.contains(QStringLiteral("RETINITEXT")))
-                temp.settings().ReceiveIniReply(QString());
-        });
+        ConnectionRig rig;
+        QVERIFY(rig.listening);
+        FakeServer& server = rig.server;
+        ServerConnection& connection = rig.connection;
         SuspendResume suspendResume(connection, PauseMs);
         connection.Start();
         QVERIFY(server.waitForReceived(QStringLiteral("GETSERVERVERSION")));
@@ -326,7 +338,6 @@ private Q_SLOTS:
         QVERIFY(!connection.timer3().isActive());
         QCOMPARE(connection.statusText(), QStringLiteral("Ej ansluten"));
         QVERIFY(suspendResume.isResumePending());
-        connection.StopTimers();
     }
 };
 
