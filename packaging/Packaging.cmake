@@ -1,6 +1,6 @@
 # Debian packages: `make package` gives tesk-vistor_<version>_<arch>.deb
-# (the display client under /opt/tesk, with its desktop entry, icon and
-# AppStream metainfo) and tesk-callserver_<version>_<arch>.deb (the
+# (the display client under /opt/tesk, with its desktop entry, icon,
+# AppStream metainfo and systemd user unit) and tesk-callserver_<version>_<arch>.deb (the
 # simulator). The client's working folder /opt/tesk gives its settings the
 # installation key "_opt_tesk".
 set(TESK_INSTALL_DIR /opt/tesk)
@@ -14,6 +14,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/se.norvalis.tesk.Vistor.metainfo.xml
                ${CMAKE_CURRENT_BINARY_DIR}/se.norvalis.tesk.Vistor.metainfo.xml @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/se.norvalis.tesk.Vistor.metainfo.xml
         DESTINATION /usr/share/metainfo COMPONENT vistor)
+
+# The kiosk way to run it: systemctl --user enable --now tesk-vistor
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tesk-vistor.service
+        DESTINATION /usr/lib/systemd/user COMPONENT vistor)
 
 install(TARGETS callserver RUNTIME DESTINATION ${TESK_INSTALL_DIR} COMPONENT callserver)
 install(FILES ${CMAKE_SOURCE_DIR}/tools/callserver/seed-example.txt

@@ -1,7 +1,9 @@
 #include "InformationRequest.h"
 
+#include "common/BuildHandover.h"
 #include "common/ClientIdentity.h"
 #include "common/LogFile.h"
+#include "common/ServiceSupervision.h"
 #include "common/SettingsStore.h"
 #include "common/VersionInfo.h"
 #include "common/ui/SwedishTranslation.h"
@@ -15,7 +17,9 @@
 #include "platform/StateFolder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -83,8 +87,12 @@ int main(int argc, char* argv[])
     services.identity = &identity;
     services.messages = &messages;
     services.productVersion = version.ProductVersion();
+    // A build that the update starts takes over only once it is up.
+    BuildHandover handover;
     services.createUpdateClient = [&](TfrmTeskShowMain& w) {
-        return std::make_unique<UpdateClient>(settings, identity, messages, w.paths);
+        UpdateClient::Options options;
+        options.handover = &handover;
+        return std::make_unique<UpdateClient>(settings, identity, messages, w.paths, std::move(options));
     };
     services.createPowerEvents = [] { return std::make_unique<PowerEvents>(); };
 
@@ -93,8 +101,23 @@ int main(int argc, char* argv[])
     QObject::connect(&window, &TfrmTeskShowMain::programEnded, &app, [] { QCoreApplication::exit(NormalEnd); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      &TfrmTeskShowMain::ActivateFromOtherInstance);
+    QObject::connect(&instance, &SingleInstance::newBuildUp, &handover, &BuildHandover::newBuildUp);
+    QObject::connect(&handover, &BuildHandover::handedOver, &window, [&window] {
+        window.CloseNow = true;
+        window.close();
+    });
+    // Until the connection's next word: the reason stays readable on the wall.
+    QObject::connect(&handover, &BuildHandover::refused, window.Label1, &QLabel::setText);
+
+    // Under systemd: up, the connection's state, and the watchdog fed from
+    // this thread's event loop.
+    ServiceSupervision supervision;
+    QObject::connect(&window.connection(), &ServerConnection::statusTextChanged, &supervision,
+                     &ServiceSupervision::setStatus);
+    QObject::connect(&handover, &BuildHandover::refused, &supervision, &ServiceSupervision::setStatus);
     QObject::connect(&session, &SessionEvents::sessionEndQueried, &window, &TfrmTeskShowMain::QueryEndSession);
     QObject::connect(&session, &SessionEvents::sessionEnding, &window, &TfrmTeskShowMain::EndSession);
+    QObject::connect(&session, &SessionEvents::sessionEndCancelled, &window, &TfrmTeskShowMain::SessionEndCancelled);
 
     // A theme name that this Qt does not know is ignored without a word.
     const QString style = settings.GetIniText(QStringLiteral("KlientSettings"), QStringLiteral("Style"));
@@ -106,6 +129,13 @@ int main(int argc, char* argv[])
     }
 
     window.show();
+    // Once the window is on screen: tell systemd, and tell the program that
+    // started this build (after an update) that it may end.
+    QTimer::singleShot(0, &window, [&] {
+        supervision.setStatus(window.Label1->text());
+        supervision.ready();
+        instance.reportUp();
+    });
     app.exec();
     return NormalEnd;
 }

@@ -1,5 +1,6 @@
 #include "common/UpdateClient.h"
 
+#include "common/BuildHandover.h"
 #include "common/ClientIdentity.h"
 #include "common/InstallationPaths.h"
 #include "common/ServerAddress.h"
@@ -273,7 +274,8 @@ bool UpdateClient::CheckForUpdate()
             return false;
         if (m_restartStarted) {
             RestartTimer(m_options.waits.transferMs);
-            return true;
+            // This program goes on until the new build reports that it is up.
+            return !m_options.handover;
         }
         // Not stored, not whole, not verified or not started: this program
         // runs on. The connection stays until the next check closes it.
@@ -323,7 +325,8 @@ void UpdateClient::UpdateSocketConnect()
         m_updateState = 2;
         qCInfo(lcUpdate) << "version" << newest << "is announced; running" << mine;
         const QString stored = StoredBuildPath();
-        if (!stored.isEmpty() && QFileInfo(stored).isFile() && RecordedVersionOf(stored) == newest) {
+        if (!stored.isEmpty() && QFileInfo(stored).isFile() && RecordedVersionOf(stored) == newest
+            && !IsRefused(stored)) {
             // Fetched earlier and still the announced build.
             if (StartBuild())
                 m_restartStarted = true;
@@ -409,11 +412,25 @@ void UpdateClient::CompleteFile(const QByteArray& bytes)
         m_messages.ShowInfoMessage(QStringLiteral("Den nya versionen kunde inte verifieras och har inte startats."));
         return;
     }
+    if (IsRefused(target)) {
+        m_transferFailed = true;
+        Wake();
+        return;
+    }
     if (StartBuild())
         m_restartStarted = true;
     else
         m_transferFailed = true;
     Wake();
+}
+
+bool UpdateClient::IsRefused(const QString& build) const
+{
+    if (!m_options.handover || !m_options.handover->isRefused(build, m_newest))
+        return false;
+    qCWarning(lcUpdate) << "the build of version" << m_newest << "in" << build
+                        << "did not come up when it was started before; it is not started again";
+    return true;
 }
 
 bool UpdateClient::StartBuild()
@@ -426,8 +443,11 @@ bool UpdateClient::StartBuild()
     QStringList arguments{QStringLiteral("RESTARTING=1")};
     arguments += m_identity.arguments();
     qCInfo(lcUpdate) << "starting" << program << arguments << "in" << m_paths.CurrentPath;
-    if (m_options.startProgram(program, arguments, m_paths.CurrentPath))
+    if (m_options.startProgram(program, arguments, m_paths.CurrentPath)) {
+        if (m_options.handover)
+            m_options.handover->begin(program, m_newest);
         return true;
+    }
     qCWarning(lcUpdate) << "the new build could not be started";
     m_messages.ShowInfoMessage(QStringLiteral("Den nya versionen kunde inte startas."));
     return false;

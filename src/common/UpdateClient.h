@@ -16,6 +16,7 @@
 
 namespace tesk {
 
+class BuildHandover;
 class ClientIdentity;
 class SettingsStore;
 class UserMessages;
@@ -69,6 +70,10 @@ public:
         qsizetype maxReplyBytes = MaxReplyBytes;
         // Where the error balloon points. Empty: the middle of the desktop.
         std::function<QPoint()> screenCentre;
+        // Watches a started build until it reports that it is up, and knows
+        // the builds that never did. None: the check ends this program as
+        // soon as the build has been started.
+        BuildHandover* handover = nullptr;
     };
 
     // `paths` is read at every check, so the window may fill it in after
@@ -79,8 +84,9 @@ public:
                  const InstallationPaths& paths, QObject* parent = nullptr);
     ~UpdateClient() override;
 
-    // Runs the whole check. True only when the new build has been started;
-    // the caller then ends this program. A check asked for while one runs
+    // Runs the whole check. True only when the new build has been started
+    // and this program is to end now; with a hand-over that is never: the
+    // hand-over ends the program once the new build is up. A check asked for while one runs
     // (from inside its waits) is refused with false.
     bool CheckForUpdate();
 
@@ -143,6 +149,8 @@ private:
     void DropReply(const QString& reason, bool wasFile);
     void CompleteFile(const QByteArray& bytes);
     bool StartBuild();
+    // A build that was started before and never reported that it was up.
+    bool IsRefused(const QString& build) const;
     void ReportProgress(qsizetype bytes);
     void EndProgress();
     void Send(const QString& command, const QStringList& fields);

@@ -296,7 +296,9 @@ void TfrmTeskShowMain::buildLayout()
     PopupMenu2 = new QMenu(this);
     TrayIcon1->setContextMenu(PopupMenu2);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
+        // A status-notifier tray (most Linux panels) reports a click as
+        // Trigger and never a double-click.
+        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
             TrayIcon1DblClick();
     });
 
@@ -369,8 +371,10 @@ void TfrmTeskShowMain::FormCreate()
         m_settings.SetIniText(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), serverPort);
 
     ApplyScreenSaverSetting();
-    if (m_services.trayAvailable())
-        TrayIcon1->show();
+    // Shown whether or not a tray exists yet: a display started at login
+    // before its panel gets the icon, its menu and its balloons as soon as
+    // the tray appears (Qt adds it then).
+    TrayIcon1->show();
 }
 
 bool TfrmTeskShowMain::registerauto() const
@@ -541,6 +545,13 @@ void TfrmTeskShowMain::QueryEndSession()
 {
     // The log-off may still be cancelled: only let a close through.
     CloseNow = true;
+}
+
+void TfrmTeskShowMain::SessionEndCancelled()
+{
+    // Left set, the next "Stäng" would end the display instead of hiding it.
+    if (!m_ended)
+        CloseNow = false;
 }
 
 void TfrmTeskShowMain::EndSession()

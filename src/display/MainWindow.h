@@ -151,6 +151,8 @@ public Q_SLOTS:
     void QueryEndSession();
     // The desktop session really ends: end for real.
     void EndSession();
+    // The queried end was cancelled: a close hides the window again.
+    void SessionEndCancelled();
     // A later start of the program asked us to come forward.
     void ActivateFromOtherInstance();
     // Double-click on the tray icon: the announcer brings the window forward.

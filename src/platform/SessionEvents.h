@@ -12,7 +12,7 @@ namespace tesk {
 // only hiding its window, and a cancelled log-off leaves it running.
 //
 // Windows: a native event filter reports WM_QUERYENDSESSION (the query) and
-// WM_ENDSESSION with the end confirmed (the real end). Linux: the session
+// WM_ENDSESSION with the end confirmed (the real end) or cancelled. Linux: the session
 // manager's query arrives through Qt (a commit-data request); if the session
 // then really ends, the manager closes the windows or ends the process, and
 // the ordinary termination signals (SIGTERM from the
@@ -25,11 +25,20 @@ public:
     explicit SessionEvents(QObject* parent = nullptr);
     ~SessionEvents() override;
 
+    // One of the platform's session messages, by number (WM_QUERYENDSESSION,
+    // WM_ENDSESSION with its outcome in wParam); the Windows filter hands
+    // each one here. The real end is reported once, however many windows
+    // receive it.
+    void HandleWindowMessage(quint32 message, quintptr wParam);
+
 Q_SIGNALS:
     // The session is asked whether it may end; it may still go on.
     void sessionEndQueried();
     // The session ends now.
     void sessionEnding();
+    // The end that was queried was cancelled after all (a program refused
+    // it, or the user did): the program goes on as before the query.
+    void sessionEndCancelled();
 
 private:
     // Where a session manager exists, Qt reports its query as a commit-data
@@ -38,6 +47,7 @@ private:
 
     struct Private;
     std::unique_ptr<Private> d;
+    bool m_ended = false;
 };
 
 } // namespace tesk

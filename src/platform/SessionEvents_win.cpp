@@ -15,8 +15,10 @@ static_assert(winmsg::EndSession == WM_ENDSESSION);
 // Windows asks every top-level window whether the session may end
 // (WM_QUERYENDSESSION) and then tells each the outcome (WM_ENDSESSION). The
 // query only lets a later close through: another program may still cancel
-// the log-off. The end itself must be handled while the message is being
-// answered, since Windows may end the process as soon as it returns.
+// the log-off; WM_ENDSESSION with FALSE says that it was, and the program
+// then goes back to hiding on a close. The end itself must be handled while
+// the message is being answered, since Windows may end the process as soon
+// as it returns.
 //
 // Qt answers both messages itself afterwards (the query "may go on" unless
 // something cancels it); the filter only listens. Qt's own report of the
@@ -24,27 +26,14 @@ static_assert(winmsg::EndSession == WM_ENDSESSION);
 // messages first, and one source keeps each signal single.
 struct SessionEvents::Private : QAbstractNativeEventFilter {
     SessionEvents* owner = nullptr;
-    bool ended = false;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         if (eventType != "windows_generic_MSG" || !message)
             return false;
         const MSG* msg = static_cast<const MSG*>(message);
-        switch (ClassifyWindowMessage(msg->message, msg->wParam)) {
-        case WindowMessageMeaning::SessionEndQueried:
-            // Sent to each of the program's windows: the slot is idempotent.
-            Q_EMIT owner->sessionEndQueried();
-            break;
-        case WindowMessageMeaning::SessionEnding:
-            if (!ended) {
-                ended = true;
-                Q_EMIT owner->sessionEnding();
-            }
-            break;
-        default:
-            break;
-        }
+        if (msg->message == WM_QUERYENDSESSION || msg->message == WM_ENDSESSION)
+            owner->HandleWindowMessage(msg->message, msg->wParam);
         return false;
     }
 };

@@ -9,6 +9,7 @@ namespace tesk {
 
 namespace {
 const QByteArray ActivateRequest = QByteArrayLiteral("ACTIVATE\n");
+const QByteArray UpReport = QByteArrayLiteral("UP\n");
 // A peer on the socket gets this many bytes to say what it wants.
 constexpr qint64 MaxRequestBytes = 64;
 }
@@ -89,6 +90,8 @@ void SingleInstance::onNewConnection()
             const QByteArray request = guard->read(MaxRequestBytes);
             if (request.startsWith(ActivateRequest.trimmed()))
                 Q_EMIT activationRequested();
+            else if (request.startsWith(UpReport.trimmed()))
+                Q_EMIT newBuildUp();
             // One request per connection; anything else is ignored.
             guard->disconnect(this);
             guard->abort();
@@ -112,6 +115,27 @@ bool SingleInstance::activateRunning(int timeoutMs) const
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(timeoutMs);
     return true;
+}
+
+void SingleInstance::reportUp()
+{
+    if (m_primary || m_report)
+        return;
+    // Inside the event loop, so nothing here may wait: the word goes out
+    // when the socket connects, and the socket closes once it is written.
+    m_report = std::make_unique<QLocalSocket>();
+    QLocalSocket* socket = m_report.get();
+    connect(socket, &QLocalSocket::connected, this, [socket] {
+        socket->write(UpReport);
+        socket->disconnectFromServer();
+    });
+    connect(socket, &QLocalSocket::errorOccurred, this, [socket](QLocalSocket::LocalSocketError error) {
+        // The program that started us is gone already: nobody to tell.
+        if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError)
+            qWarning("no running program took the report that this build is up: %s",
+                     qPrintable(socket->errorString()));
+    });
+    socket->connectToServer(m_name);
 }
 
 } // namespace tesk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -14,7 +15,9 @@ namespace tesk {
 // and listens on a local socket of the same name; a later start finds the
 // lock taken and asks the running program, over that socket, to come
 // forward. Both names carry the user's name so that users sharing a machine
-// (a terminal server) each run their own copy.
+// (a terminal server) each run their own copy. The same socket carries a new
+// build's word that it is up, which is what lets the program that started
+// it end.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -43,9 +46,17 @@ public:
     // took the request; false when nobody answered within timeoutMs.
     bool activateRunning(int timeoutMs = 2000) const;
 
+    // A new build started by an update, once it is up: tells the program
+    // that started it (still holding the lock) that it may end now. Returns
+    // at once; the report goes out from the event loop. Nothing happens in
+    // the program that holds the lock itself.
+    void reportUp();
+
 Q_SIGNALS:
     // A later start asked us to come forward.
     void activationRequested();
+    // A new build that this program started reports that it is up.
+    void newBuildUp();
     // acquireWhenFree() got the lock.
     void acquired();
 
@@ -57,6 +68,7 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
     QTimer m_retry;
+    std::unique_ptr<QLocalSocket> m_report;
     bool m_primary = false;
 };
 

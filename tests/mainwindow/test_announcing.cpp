@@ -3,6 +3,7 @@
 #include "display/connection/MessageDispatcher.h"
 #include "speech/SpeechEngine.h"
 
+#include <QSystemTrayIcon>
 #include <QTest>
 
 using namespace tesk;
@@ -192,6 +193,41 @@ private Q_SLOTS:
         w.hide();
         w.TrayIcon1DblClick();
         QVERIFY(w.isVisible());
+    }
+
+    // What the tray reports when its icon is used: a click (all that a
+    // status-notifier tray sends) or a double-click brings the window back;
+    // the menu and the middle button do not.
+    void trayActivation_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("broughtBack");
+        QTest::newRow("click (Trigger)") << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("double-click") << int(QSystemTrayIcon::DoubleClick) << true;
+        QTest::newRow("context menu") << int(QSystemTrayIcon::Context) << false;
+        QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << false;
+    }
+
+    void trayActivation()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, broughtBack);
+        SpeakingWindow f;
+        TfrmTeskShowMain& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.hide(); // in the tray
+        Q_EMIT w.TrayIcon1->activated(QSystemTrayIcon::ActivationReason(reason));
+        QCOMPARE(w.isVisible(), broughtBack);
+    }
+
+    // A display started before the desktop's panel: no tray yet, but the
+    // icon is shown, so that Qt puts it into the tray once one appears.
+    void trayIconShownWithoutATray()
+    {
+        SpeakingWindow f;
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        QVERIFY(f.window->TrayIcon1->isVisible());
     }
 };
 

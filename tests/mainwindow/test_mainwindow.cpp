@@ -5,6 +5,8 @@
 #include "display/connection/MessageDispatcher.h"
 #include "display/connection/SystemRegisterPort.h"
 #include "display/board/CallBoardWidget.h"
+#include "platform/SessionEvents.h"
+#include "platform/WindowMessages.h"
 #include "protocol/Framing.h"
 
 #include "FakeServer.h"
@@ -334,6 +336,8 @@ private Q_SLOTS:
         QTest::newRow("session end ends and stores") << "session" << true << true;
         QTest::newRow("session query alone keeps running") << "query" << false << false;
         QTest::newRow("session query, then the close of the session") << "query close" << true << true;
+        QTest::newRow("session query cancelled: Stäng hides again") << "query cancelled" << false << false;
+        QTest::newRow("session query, end confirmed") << "query ended" << true << true;
         QTest::newRow("minimised stores the frame's place") << "minimised" << true << true;
         QTest::newRow("maximised stores nothing") << "maximised" << true << false;
         QTest::newRow("Avsluta while hidden in the tray") << "hidden avsluta" << true << true;
@@ -365,6 +369,20 @@ private Q_SLOTS:
         } else if (how == "query close") {
             w.QueryEndSession();
             w.close();
+        } else if (how == "query cancelled" || how == "query ended") {
+            // As the program wires them, driven by the platform's messages:
+            // WM_QUERYENDSESSION, then WM_ENDSESSION with its outcome.
+            SessionEvents session;
+            connect(&session, &SessionEvents::sessionEndQueried, &w, &TfrmTeskShowMain::QueryEndSession);
+            connect(&session, &SessionEvents::sessionEnding, &w, &TfrmTeskShowMain::EndSession);
+            connect(&session, &SessionEvents::sessionEndCancelled, &w, &TfrmTeskShowMain::SessionEndCancelled);
+            session.HandleWindowMessage(winmsg::QueryEndSession, 0);
+            QVERIFY(w.CloseNow);
+            session.HandleWindowMessage(winmsg::EndSession, how == "query ended" ? 1 : 0);
+            if (how == "query cancelled") {
+                QVERIFY(!w.CloseNow);
+                QTest::mouseClick(w.Button7, Qt::LeftButton);
+            }
         } else if (how == "minimised") {
             w.showMinimized();
             w.Avsluta1Click();

@@ -1,16 +1,22 @@
+#include "FakeNotifySocket.h"
 #include "FakeServer.h"
 
 #include "protocol/Framing.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <csignal>
 
 #include <memory>
 
 using tesk::ComposeFrame;
 using tesk::test::FakeServer;
+using tesk::test::Count;
 using tesk::test::waitUntil;
 
 // The program itself, started as a user would, on temporary settings and
@@ -21,10 +27,12 @@ class TestProgram : public QObject {
     QTemporaryDir m_home;
     FakeServer m_server;
 
-    std::unique_ptr<QProcess> start(const QStringList& args, const QString& configHome)
+    std::unique_ptr<QProcess> start(const QStringList& args, const QString& configHome,
+                                    const QProcessEnvironment& extra = {})
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extra);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
@@ -144,6 +152,58 @@ private Q_SLOTS:
             QVERIFY2(text.contains("TESK_WShowWindowsPos\\POSLEFT="), text.constData());
             QVERIFY(text.contains("ServerSettings\\ServerName=127.0.0.1"));
         }
+    }
+
+    // Started by systemd as a Type=notify service with a watchdog: it says
+    // when it is up and what the connection is doing, and feeds the
+    // watchdog only while its event loop runs.
+    void underSystemd()
+    {
+        tesk::test::FakeNotifySocket manager;
+        QVERIFY(manager.isBound());
+        QProcessEnvironment service;
+        service.insert(QStringLiteral("NOTIFY_SOCKET"), QString::fromLocal8Bit(manager.path()));
+        service.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("200000"));
+        auto program = start({}, m_home.filePath(QStringLiteral("config-systemd")), service);
+        QVERIFY(program->waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            ::kill(pid_t(program->processId()), SIGCONT);
+            program->terminate();
+            ended(*program);
+        });
+
+        QList<QByteArray> heard;
+        QVERIFY(waitUntil(
+            [&] {
+                heard += manager.take();
+                return Count(heard, "READY=1") == 1 && Count(heard, "WATCHDOG=1") >= 3
+                    && Count(heard, QStringLiteral("STATUS=Ej ansluten - f\u00F6rs\u00F6ker ansluta...").toUtf8()) >= 1;
+            },
+            20000));
+        QCOMPARE(Count(heard, "MAINPID=" + QByteArray::number(program->processId())), 1);
+
+        // A frozen event loop (the whole process stopped stands in for it):
+        // nothing feeds the watchdog.
+        const pid_t pid = pid_t(program->processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        QVERIFY(waitUntil([&] { return ProcessState(pid) == 'T'; }, 5000));
+        manager.take();
+        QThread::msleep(600); // three limits
+        QCOMPARE(Count(manager.take(), "WATCHDOG=1"), 0);
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QVERIFY(waitUntil([&] { return Count(manager.take(), "WATCHDOG=1") > 0; }, 10000));
+    }
+
+private:
+    // The state letter of /proc/<pid>/stat ('T' when stopped).
+    static char ProcessState(pid_t pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return '?';
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '?';
     }
 };
 

@@ -44,6 +44,39 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return activated.count() == 1; }, 2000));
     }
 
+    // A new build started by an update says it is up to the program that
+    // started it (which still holds the lock); that one alone hears it.
+    void newBuildReportsUp_data()
+    {
+        QTest::addColumn<bool>("fromNewBuild"); // false: the lock holder itself
+        QTest::addColumn<int>("reports");
+        QTest::newRow("a new build waiting for the lock reports") << true << 1;
+        QTest::newRow("the lock holder has nobody to report to") << false << 0;
+    }
+
+    void newBuildReportsUp()
+    {
+        QFETCH(bool, fromNewBuild);
+        QFETCH(int, reports);
+        QTemporaryDir dir;
+        const QString name = uniqueName();
+        SingleInstance old(name, nullptr, dir.path());
+        QVERIFY(old.tryAcquire());
+        QSignalSpy up(&old, &SingleInstance::newBuildUp);
+        QSignalSpy activated(&old, &SingleInstance::activationRequested);
+
+        SingleInstance fresh(name, nullptr, dir.path());
+        QVERIFY(!fresh.tryAcquire());
+        (fromNewBuild ? fresh : old).reportUp();
+        (fromNewBuild ? fresh : old).reportUp(); // once is enough
+        if (reports > 0)
+            QVERIFY(waitUntil([&] { return up.count() == reports; }, 2000));
+        // Whatever else might come has come once the other side is heard.
+        QVERIFY(fresh.activateRunning(2000));
+        QVERIFY(waitUntil([&] { return activated.count() == 1; }, 2000));
+        QCOMPARE(up.count(), reports);
+    }
+
     void activationWithNobodyListeningFails()
     {
         QTemporaryDir dir;

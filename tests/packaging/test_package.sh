@@ -28,7 +28,7 @@ root=$out/root
 dpkg-deb -x "$deb" "$root"
 for f in opt/tesk/TESKVistor usr/share/applications/se.norvalis.tesk.Vistor.desktop \
          usr/share/icons/hicolor/scalable/apps/se.norvalis.tesk.Vistor.svg \
-         usr/share/metainfo/se.norvalis.tesk.Vistor.metainfo.xml; do
+         usr/share/metainfo/se.norvalis.tesk.Vistor.metainfo.xml usr/lib/systemd/user/tesk-vistor.service; do
   [ -e "$root/$f" ] || { echo "FAIL: the package lacks /$f"; exit 1; }
 done
 

@@ -78,6 +78,56 @@ void EndPause(SuspendResume& suspendResume)
     if (pause->isActive())
         pause->start(0);
 }
+
+// The main connection to a call server on 127.0.0.1 that knows no
+// settings, on temporary settings, with a countdown tick longer than any
+// test: a countdown left running never connects by itself here, it shows
+// as an active Timer3.
+struct ConnectionRig {
+    ConnectionRig()
+        : identity(temp.settings(), {})
+        , messages(log)
+        , systemRegister(log)
+        , connection(temp.settings(), identity, messages, systemRegister, TestClock())
+    {
+        listening = server.listen();
+        // Every setting the handshake reads is missing on the server too.
+        server.setResponder([](const QString& frame) -> QString {
+            return frame.startsWith(QStringLiteral("\u00A4GETINITEXT:")) ? QStringLiteral("\u00A4RETINITEXT::RETINITEXT\u00A4")
+                                                                        : QString();
+        });
+        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
+        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(server.port()));
+        identity.ClientType = TTESKClientType::ctShow;
+        connection.setMessageHandler([this](const QString& message) {
+            if (message.contains(QStringLiteral("RETINITEXT")))
+                temp.settings().ReceiveIniReply(QString());
+        });
+    }
+    ~ConnectionRig()
+    {
+        connection.StopTimers();
+        connection.CloseConnection();
+        connection.StopTimers();
+    }
+
+    static ServerConnection::Clock TestClock()
+    {
+        ServerConnection::Clock clock;
+        clock.tickMs = PauseMs;
+        clock.random = [](int) { return 0; };
+        return clock;
+    }
+
+    FakeServer server;
+    bool listening = false;
+    TempSettings temp;
+    ClientIdentity identity;
+    QStringList log;
+    LoggingMessages messages;
+    RecordingSystemRegister systemRegister;
+    ServerConnection connection;
+};
 }
 
 class TestPowerEvents : public QObject {
@@ -195,26 +245,11 @@ private Q_SLOTS:
         QFETCH(int, connections);
         QFETCH(bool, connectedAtEnd);
 
-        FakeServer server;
-        QVERIFY(server.listen());
-        // Every setting the handshake reads is missing on the server too.
-        server.setResponder([](const QString& frame) -> QString {
-            return frame.startsWith(QStringLiteral("\u00A4GETINITEXT:")) ? QStringLiteral("\u00A4RETINITEXT::RETINITEXT\u00A4")
-                                                                        : QString();
-        });
-        TempSettings temp;
-        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
-        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(server.port()));
-        ClientIdentity identity(temp.settings(), {});
-        identity.ClientType = TTESKClientType::ctShow;
-        QStringList log;
-        LoggingMessages messages(log);
-        RecordingSystemRegister systemRegister(log);
-        ServerConnection connection(temp.settings(), identity, messages, systemRegister);
-        connection.setMessageHandler([&](const QString& message) {
-            if (message.contains(QStringLiteral("RETINITEXT")))
-                temp.settings().ReceiveIniReply(QString());
-        });
+        ConnectionRig rig;
+        QVERIFY(rig.listening);
+        FakeServer& server = rig.server;
+        QStringList& log = rig.log;
+        ServerConnection& connection = rig.connection;
         SuspendResume suspendResume(connection, PauseMs);
         connect(m_power.get(), &PowerEvents::suspending, &suspendResume, &SuspendResume::Suspend);
         connect(m_power.get(), &PowerEvents::resumed, &suspendResume, &SuspendResume::Resume);
@@ -242,6 +277,9 @@ private Q_SLOTS:
                 QVERIFY(!connection.isConnected());
             else
                 QVERIFY(suspendResume.isResumePending()); // a pause, not a reopening at once
+            // No retry countdown on its way to an attempt of its own.
+            QVERIFY2(!connection.timer3().isActive(), qPrintable(connection.statusText()));
+            QVERIFY(!connection.statusText().contains(QStringLiteral("n\u00E4sta f\u00F6rs\u00F6k")));
             QCOMPARE(server.connectionCount(), connectFirst ? 1 : 0);
         }
         disconnect(a);
@@ -249,8 +287,13 @@ private Q_SLOTS:
 
         EndPause(suspendResume);
         QVERIFY(waitUntil([&] { return !suspendResume.isResumePending(); }));
-        if (!connectedAtEnd)
-            QTest::qWait(100); // room for a wrong attempt to show
+        if (!connectedAtEnd) {
+            // Nothing left that could make an attempt: no countdown, no
+            // pause, no socket on its way.
+            QVERIFY(!connection.timer3().isActive());
+            QVERIFY(!suspendResume.isResumePending());
+            QCOMPARE(connection.socket().state(), QAbstractSocket::UnconnectedState);
+        }
         QCOMPARE(server.connectionCount(), connections);
         if (!connectFirst) {
             // Nothing at all: no attempt, no status text, no question.
@@ -269,6 +312,32 @@ private Q_SLOTS:
         connection.StopTimers();
         connection.CloseConnection();
         connection.StopTimers();
+    }
+
+    // A countdown that starts between the sleep and the wake-up (an attempt
+    // that failed while the network was still down) is stopped by the
+    // wake-up too: the reopening after the pause is the one way back.
+    void wakeUpStopsACountdownStartedMeanwhile()
+    {
+        ConnectionRig rig;
+        QVERIFY(rig.listening);
+        FakeServer& server = rig.server;
+        ServerConnection& connection = rig.connection;
+        SuspendResume suspendResume(connection, PauseMs);
+        connection.Start();
+        QVERIFY(server.waitForReceived(QStringLiteral("GETSERVERVERSION")));
+
+        suspendResume.Suspend();
+        QVERIFY(!connection.timer3().isActive());
+        // The server is gone: an attempt fails and its countdown starts.
+        server.close();
+        connection.ConnectToServer(false);
+        QVERIFY(waitUntil([&] { return connection.timer3().isActive(); }));
+
+        suspendResume.Resume();
+        QVERIFY(!connection.timer3().isActive());
+        QCOMPARE(connection.statusText(), QStringLiteral("Ej ansluten"));
+        QVERIFY(suspendResume.isResumePending());
     }
 };
 

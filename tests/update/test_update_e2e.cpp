@@ -1,9 +1,11 @@
+#include "common/BuildHandover.h"
 #include "common/ClientIdentity.h"
 #include "common/UpdateClient.h"
 #include "display/connection/CallListModel.h"
 #include "display/connection/MessageDispatcher.h"
 #include "display/connection/ServerConnection.h"
 #include "common/ui/WidgetMessages.h"
+#include "platform/SingleInstance.h"
 
 #include "../connection/RecordingPorts.h"
 #include "FakeServer.h"
@@ -12,11 +14,13 @@
 #include "UpdateFixture.h"
 
 #include <QMessageBox>
-#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
+#include <QUuid>
 
 using namespace tesk;
 using namespace tesk::test;
@@ -54,6 +58,8 @@ private Q_SLOTS:
     void initTestCase();
     void updateAtFirstConnection_data();
     void updateAtFirstConnection();
+    void handOver_data();
+    void handOver();
     void updateServerErrorBoxLeftOpen();
 
 private:
@@ -199,6 +205,160 @@ void TestUpdateEndToEnd::updateAtFirstConnection()
         connection.StopTimers();
     }
     qunsetenv("TESK_UPDATE_HELPER_OUT");
+    StopSimulator(server);
+}
+
+// One start of the program against the simulator, as far as the update
+// goes: the connection, the dispatcher, the update client and the hand-over.
+struct ProgramStart {
+    ProgramStart(TempSettings& temp, ClientIdentity& identity, const UpdateFolders& folders, int handoverLimitMs,
+                 int& starts)
+        : messages(log)
+        , systemRegister(log)
+        , announcer(log, model)
+        , handover(handoverLimitMs)
+        , connection(temp.settings(), identity, messages, systemRegister)
+        , dispatcher(model, temp.settings(), identity, messages, systemRegister, announcer)
+    {
+        ConnectDispatcher(connection, dispatcher);
+        UpdateClient::Options options;
+        options.waits = {5000, 5000, 20000};
+        options.programPath = folders.programPath;
+        options.handover = &handover;
+        options.startProgram = [&starts](const QString& program, const QStringList& arguments, const QString& wd) {
+            ++starts;
+            return QProcess::startDetached(program, arguments, wd);
+        };
+        update = std::make_unique<UpdateClient>(temp.settings(), identity, messages, folders.paths, options);
+        connection.setUpdateCheck([this] { return update->CheckForUpdate(); });
+    }
+    ~ProgramStart()
+    {
+        connection.StopTimers();
+        connection.CloseConnection();
+        connection.StopTimers();
+    }
+
+    CallListModel model;
+    QStringList log;
+    LoggingMessages messages;
+    RecordingSystemRegister systemRegister;
+    RecordingAnnouncer announcer;
+    BuildHandover handover;
+    ServerConnection connection;
+    MessageDispatcher dispatcher;
+    std::unique_ptr<UpdateClient> update;
+};
+
+void TestUpdateEndToEnd::handOver_data()
+{
+    QTest::addColumn<bool>("reportsUp");
+    QTest::newRow("a build that exits at once: refused, this program goes on") << false;
+    QTest::newRow("a build that reports it is up: this program ends") << true;
+}
+
+// The build the simulator hands out has the announced version record but
+// is the test helper, which exits at once. Only a build that reports that it
+// is up (over the single-instance channel) may end this program; one that
+// does not within the limit (shortened here) is refused for good: this
+// program stays connected, says why, and a later start does not start that
+// file again, while another file of the same version is tried afresh.
+void TestUpdateEndToEnd::handOver()
+{
+    QFETCH(bool, reportsUp);
+    UpdateFolders folders;
+    QTemporaryDir buildsDir;
+    QVERIFY(buildsDir.isValid());
+    const QString offered = buildsDir.filePath(UpdateFolders::ProgramName);
+    QVERIFY(WriteFile(offered, m_helper));
+    QProcess server;
+    QString out;
+    const quint16 port = StartSimulator(
+        server, QStringLiteral(TESK_CALLSERVER_PATH),
+        {"--port", "0", "--listen", "127.0.0.1", "--quiet", "--builds", buildsDir.path(), "--setting",
+         QStringLiteral("CHECKVERSION;TESKVistor;%1").arg(HelperNumber)},
+        &out);
+    QVERIFY2(port != 0, qPrintable(out));
+
+    TempSettings temp;
+    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
+    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(port));
+    ClientIdentity identity(temp.settings(), {"NAME=Visning E2E"});
+    identity.ClientType = TTESKClientType::ctShow;
+    const QString helperOut = folders.dir.filePath(QStringLiteral("helper-out.txt"));
+    qputenv("TESK_UPDATE_HELPER_OUT", helperOut.toLocal8Bit());
+    const auto unset = qScopeGuard([] { qunsetenv("TESK_UPDATE_HELPER_OUT"); });
+    // The single-instance channel of this program and of the new build.
+    QTemporaryDir lockDir;
+    const QString instanceName = QStringLiteral("TESK_WVistor_e2e_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    SingleInstance running(instanceName, nullptr, lockDir.path());
+    QVERIFY(running.tryAcquire());
+
+    int starts = 0;
+    {
+        // Long enough for any machine when the build reports; short when
+        // it does not, since that wait is the point.
+        ProgramStart first(temp, identity, folders, reportsUp ? 60000 : 300, starts);
+        connect(&running, &SingleInstance::newBuildUp, &first.handover, &BuildHandover::newBuildUp);
+        QSignalSpy closeRequested(&first.connection, &ServerConnection::closeProgramRequested);
+        QSignalSpy handedOver(&first.handover, &BuildHandover::handedOver);
+        QSignalSpy refused(&first.handover, &BuildHandover::refused);
+        if (!reportsUp)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not report that it is up")));
+
+        first.connection.Start();
+        QVERIFY(waitUntil([&] { return QFileInfo::exists(helperOut); }, 30000)); // started, and gone again
+        QCOMPARE(starts, 1);
+        // Started, but this program goes on: still connected, handshake done.
+        QVERIFY(waitUntil([&] { return first.connection.statusText() == QLatin1String("Ansluten"); }, 10000));
+        QVERIFY(closeRequested.isEmpty());
+
+        if (reportsUp) {
+            QVERIFY(first.handover.isWaiting());
+            SingleInstance newBuild(instanceName, nullptr, lockDir.path());
+            QVERIFY(!newBuild.tryAcquire());
+            newBuild.reportUp();
+            QVERIFY(waitUntil([&] { return handedOver.count() == 1; }, 10000));
+            QVERIFY(refused.isEmpty());
+            QVERIFY(!QFileInfo::exists(BuildHandover::RefusalFile(folders.storedBuild())));
+            return;
+        }
+        QVERIFY(waitUntil([&] { return refused.count() == 1; }, 10000));
+        QVERIFY(handedOver.isEmpty());
+        QCOMPARE(refused.first().first().toString(), BuildHandover::RefusedText(HelperNumber));
+        QVERIFY(refused.first().first().toString().contains(QStringLiteral("startade inte")));
+        QVERIFY(first.connection.isConnected());
+        QCOMPARE(first.connection.statusText(), QStringLiteral("Ansluten"));
+        QVERIFY(QFileInfo::exists(BuildHandover::RefusalFile(folders.storedBuild())));
+        // A report long after the limit does not end this program.
+        first.handover.newBuildUp();
+        QVERIFY(handedOver.isEmpty());
+    }
+
+    QFile::remove(helperOut);
+    {
+        // The next start of the program: the stored build of the announced
+        // version is there, but it is the one that never came up.
+        ProgramStart second(temp, identity, folders, 300, starts);
+        // Once for the stored file, once for the same file fetched anew.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("it is not started again")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("it is not started again")));
+        second.connection.Start();
+        QVERIFY(waitUntil([&] { return second.connection.statusText() == QLatin1String("Ansluten"); }, 30000));
+        QCOMPARE(starts, 1);
+        QVERIFY(!second.handover.isWaiting());
+        QVERIFY(!QFileInfo::exists(helperOut));
+    }
+
+    {
+        // The server now offers another file of the same version.
+        QVERIFY(WriteFile(offered, m_helper + QByteArray("\n(rebuilt)\n")));
+        ProgramStart third(temp, identity, folders, 60000, starts);
+        third.connection.Start();
+        QVERIFY(waitUntil([&] { return starts == 2; }, 30000));
+        QVERIFY(third.handover.isWaiting());
+        QVERIFY(waitUntil([&] { return QFileInfo::exists(helperOut); }, 10000));
+    }
     StopSimulator(server);
 }
 

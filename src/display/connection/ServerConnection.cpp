@@ -151,6 +151,14 @@ void ServerConnection::StopTimers()
     ReconnectTimer.stop();
 }
 
+void ServerConnection::StopRetryCountdown()
+{
+    if (!Timer3.isActive())
+        return;
+    Timer3.stop();
+    SetStatus(QStringLiteral("Ej ansluten"));
+}
+
 bool ServerConnection::isConnected() const
 {
     return ClientSocket1.state() == QAbstractSocket::ConnectedState;

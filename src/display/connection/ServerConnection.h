@@ -142,6 +142,9 @@ public:
     const QTimer& reconnectTimer() const { return ReconnectTimer; }
     int timer3Tag() const { return m_timer3Tag; }
     void StopTimers();
+    // Ends a running retry countdown without an attempt; its status text
+    // gives way to "Ej ansluten" (nothing counts down any more).
+    void StopRetryCountdown();
 
 Q_SIGNALS:
     void statusTextChanged(const QString& text);

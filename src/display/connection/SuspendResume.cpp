@@ -21,10 +21,18 @@ void SuspendResume::Suspend()
 {
     m_resumeTimer.stop();
     m_connection.CloseConnection();
+    // The close starts the ordinary retry countdown. Left running, a short
+    // one connects before the machine sleeps or during the pause after the
+    // wake-up, and the reopening then drops that live connection again.
+    m_connection.StopRetryCountdown();
 }
 
 void SuspendResume::Resume()
 {
+    // A countdown may have been started since the sleep (an error reported
+    // by a socket that died with the network); the reopening is the one
+    // way back after the pause.
+    m_connection.StopRetryCountdown();
     m_resumeTimer.start();
 }
 

@@ -11,6 +11,8 @@ class ServerConnection;
 // it is closed; after the wake-up, once the network has had a pause to come
 // back, it is opened again as a first connection (the whole handshake
 // follows). A wake-up before any connection was ever made does nothing.
+// The retry countdown that the close starts is stopped at the sleep and
+// again at the wake-up: only the reopening brings the connection back.
 //
 // The pause is a timer, so the window stays alive meanwhile; a new sleep
 // during the pause cancels the pending reopening, and a second wake-up
