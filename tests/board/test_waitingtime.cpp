@@ -64,7 +64,7 @@ struct WallRig {
     TDateTime now = kCall;
     TDateTime step = 0;
     RecordingMessages messages;
-    CallBoardWidget widget{list, messages, [](const QString&) {}, [this] {
+    CallBoardWidget widget{list, messages, [](const QString&) { return true; }, [this] {
                                const TDateTime t = now;
                                now += step;
                                return t;
@@ -475,7 +475,7 @@ void TestWaitingTime::settingsOffLeaveTheBoardAsItWas()
 
     TCallList list = waitingList();
     RecordingMessages messages;
-    CallBoardWidget plain(list, messages, [](const QString&) {});
+    CallBoardWidget plain(list, messages, [](const QString&) { return true; });
     BoardSettings s;
     s.FPaintEffect = false;
     plain.setBoardSettings(s);

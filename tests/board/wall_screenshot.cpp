@@ -40,7 +40,7 @@ int main(int argc, char** argv)
                             {{QStringLiteral("Akuten"), 31, 0x00C0FF, ago(3)}}));
 
     RecordingMessages messages;
-    CallBoardWidget board(list, messages, [](const QString&) {}, [&] { return now; });
+    CallBoardWidget board(list, messages, [](const QString&) { return true; }, [&] { return now; });
     board.renderer().setLongTimeFormat(QStringLiteral("HH:mm:ss"));
     QImage picture(1280, 720, QImage::Format_RGB32);
     {
