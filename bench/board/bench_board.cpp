@@ -44,6 +44,18 @@ using bench::Figures;
 using bench::Summarise;
 
 
+// Call t of resource r, unconfirmed; `generation` makes every name new.
+std::unique_ptr<TCaller> makeCaller(int r, int t, int generation)
+{
+    auto c = std::make_unique<TCaller>();
+    c->CallerName = QString::fromUtf8(kCallerNames[(r + t + generation) % 10]) + QLatin1Char(' ')
+                  + QString::number((generation * 7 + t) % 50);
+    c->CallerLopnr = 100 + t;
+    c->CallerColour = kCallerColours[(r + t) % 6];
+    c->CallTimeStamp = 45000.3 + (generation * 13 + t) / 1440.0;
+    return c;
+}
+
 // A call list as the dispatcher builds it; `generation` makes every name new.
 TCallList makeList(int resources, int callers, int generation)
 {
@@ -55,12 +67,7 @@ TCallList makeList(int resources, int callers, int generation)
         call->CallColour = kResourceColours[r % 8];
         call->CallIX = r;
         for (int t = 0; t < callers; ++t) {
-            auto c = std::make_unique<TCaller>();
-            c->CallerName = QString::fromUtf8(kCallerNames[(r + t + generation) % 10]) + QLatin1Char(' ')
-                          + QString::number((generation * 7 + t) % 50);
-            c->CallerLopnr = 100 + t;
-            c->CallerColour = kCallerColours[(r + t) % 6];
-            c->CallTimeStamp = 45000.3 + (generation * 13 + t) / 1440.0;
+            auto c = makeCaller(r, t, generation);
             if ((r + t) % 3 == 1) {
                 c->CallComingLopnr = 5;
                 c->CallComingName = QStringLiteral("Syster Karin");
@@ -139,15 +146,8 @@ TCallList makeFitList(const FitCase& c, int generation)
         call->CallName = c.resources[r];
         call->CallLopnr = r + 1;
         call->CallColour = kResourceColours[r % 8];
-        for (int t = 0; t < c.callers[r]; ++t) {
-            auto caller = std::make_unique<TCaller>();
-            caller->CallerName = QString::fromUtf8(kCallerNames[(r + t + generation) % 10]) + QLatin1Char(' ')
-                               + QString::number((generation * 7 + t) % 50);
-            caller->CallerLopnr = 100 + t;
-            caller->CallerColour = kCallerColours[(r + t) % 6];
-            caller->CallTimeStamp = 45000.3 + (generation * 13 + t) / 1440.0;
-            call->CurrentCallList.push_back(std::move(caller));
-        }
+        for (int t = 0; t < c.callers[r]; ++t)
+            call->CurrentCallList.push_back(makeCaller(r, t, generation));
         list.push_back(std::move(call));
     }
     return list;

@@ -10,13 +10,12 @@
 
 #include "BoardLists.h"
 #include "RecordingMessages.h"
+#include "ScreenshotBackground.h"
 
 #include "display/board/CallBoardWidget.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLinearGradient>
-#include <QPainter>
 
 #include <cstdio>
 
@@ -30,23 +29,12 @@ constexpr TDateTime kNow = 45000.0 + (13 * 60 + 28) * kMinute; // 13:28
 
 TDateTime ago(int minutes) { return kNow - minutes * kMinute - 10.0 / 86400.0; }
 
-QImage backgroundPicture()
-{
-    QImage picture(1280, 720, QImage::Format_RGB32);
-    QPainter p(&picture);
-    QLinearGradient g(0, 0, 0, 720);
-    g.setColorAt(0, QColor(0x16, 0x32, 0x4f));
-    g.setColorAt(1, QColor(0x2a, 0x6f, 0x97));
-    p.fillRect(picture.rect(), g);
-    return picture;
-}
-
 bool save(TCallList& list, int mode, bool fill, const QString& file)
 {
     RecordingMessages messages;
     CallBoardWidget board(list, messages, [](const QString&) { return true; }, [] { return kNow; });
     board.renderer().setLongTimeFormat(QStringLiteral("HH:mm:ss"));
-    board.renderer().setBackgroundPicture(backgroundPicture());
+    board.renderer().setBackgroundPicture(ScreenshotBackground());
     board.setKliniknamn(QStringLiteral("Vårdcentralen Norr"));
     BoardSettings s;
     s.TESKShowMode = mode;
