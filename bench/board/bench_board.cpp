@@ -2,16 +2,20 @@
 // the cached drawing, for board sizes, list shapes, box effect, and warm
 // (same list again, an exposure) versus cold (a new call list with new
 // names) repaints, and a board on a screen scaled to 200 % (composed at
-// device pixels). Prints min / median / p95 in milliseconds.
+// device pixels), and the boards whose calls do not all fit as the names'
+// proportions give them (a 60-call column, rows with long names) and the
+// board filled with "Fyll skärmen". Prints min / median / p95 in
+// milliseconds.
 //
 //   bench_board [--reps-reference N] [--reps-cached N] [--save DIR]
 //               [--profile WIDTH HEIGHT RESOURCES CALLERS]
-//               [--only first [--no-reference] | --only RESOURCESxCALLERS]
+//               [--only first [--no-reference] | --only RESOURCESxCALLERS | --only fit]
 //
 // --only first runs just the first paints of the one-resource board (run
 // the program again for another sample: a first paint is only first once
 // per process, as Qt keeps font engines between boards); --only 12x3 runs
-// just that list shape of the main table. --no-reference leaves out the
+// just that list shape of the main table; --only fit the boards that shrink
+// to fit or fill the board. --no-reference leaves out the
 // reference paints of the first rows (for profiling the cached one).
 
 #include "BenchFigures.h"
@@ -40,6 +44,18 @@ using bench::Figures;
 using bench::Summarise;
 
 
+// Call t of resource r, unconfirmed; `generation` makes every name new.
+std::unique_ptr<TCaller> makeCaller(int r, int t, int generation)
+{
+    auto c = std::make_unique<TCaller>();
+    c->CallerName = QString::fromUtf8(kCallerNames[(r + t + generation) % 10]) + QLatin1Char(' ')
+                  + QString::number((generation * 7 + t) % 50);
+    c->CallerLopnr = 100 + t;
+    c->CallerColour = kCallerColours[(r + t) % 6];
+    c->CallTimeStamp = 45000.3 + (generation * 13 + t) / 1440.0;
+    return c;
+}
+
 // A call list as the dispatcher builds it; `generation` makes every name new.
 TCallList makeList(int resources, int callers, int generation)
 {
@@ -51,12 +67,7 @@ TCallList makeList(int resources, int callers, int generation)
         call->CallColour = kResourceColours[r % 8];
         call->CallIX = r;
         for (int t = 0; t < callers; ++t) {
-            auto c = std::make_unique<TCaller>();
-            c->CallerName = QString::fromUtf8(kCallerNames[(r + t + generation) % 10]) + QLatin1Char(' ')
-                          + QString::number((generation * 7 + t) % 50);
-            c->CallerLopnr = 100 + t;
-            c->CallerColour = kCallerColours[(r + t) % 6];
-            c->CallTimeStamp = 45000.3 + (generation * 13 + t) / 1440.0;
+            auto c = makeCaller(r, t, generation);
             if ((r + t) % 3 == 1) {
                 c->CallComingLopnr = 5;
                 c->CallComingName = QStringLiteral("Syster Karin");
@@ -118,6 +129,50 @@ Figures run(QSize size, int resources, int callers, bool effect, bool cold, Call
     return Summarise(ms);
 }
 
+// The boards that shrink to fit, or fill the board: one list shape per row.
+struct FitCase {
+    const char* name;
+    int mode;
+    bool fill;
+    QStringList resources;
+    QList<int> callers;
+};
+
+TCallList makeFitList(const FitCase& c, int generation)
+{
+    TCallList list;
+    for (int r = 0; r < c.resources.size(); ++r) {
+        auto call = std::make_unique<TCallObject>();
+        call->CallName = c.resources[r];
+        call->CallLopnr = r + 1;
+        call->CallColour = kResourceColours[r % 8];
+        for (int t = 0; t < c.callers[r]; ++t)
+            call->CurrentCallList.push_back(makeCaller(r, t, generation));
+        list.push_back(std::move(call));
+    }
+    return list;
+}
+
+Figures runFit(const FitCase& c, QSize size, bool cold, CallBoard::Path path, int reps, const QImage& picture)
+{
+    CallBoard cb;
+    configure(cb, size, true, picture);
+    BoardSettings s = cb.settings();
+    s.TESKShowMode = c.mode;
+    cb.setSettings(s);
+    cb.setFillBoard(c.fill);
+    int generation = 1;
+    TCallList list = makeFitList(c, generation);
+    cb.PaintBox1Paint(list, path);
+    std::vector<double> ms;
+    for (int i = 0; i < reps; ++i) {
+        if (cold)
+            list = makeFitList(c, ++generation);
+        ms.push_back(timeOnce([&] { cb.PaintBox1Paint(list, path); }));
+    }
+    return Summarise(ms);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,10 +200,11 @@ int main(int argc, char** argv)
     }
     const bool skipReference = args.contains(QLatin1String("--no-reference"));
     const bool onlyFirst = only == QLatin1String("first");
+    const bool onlyFit = only == QLatin1String("fit");
     const QStringList onlyShape = onlyFirst ? QStringList() : only.split(QLatin1Char('x'));
     const bool onlyList = onlyShape.size() == 2;
     auto listWanted = [&](int resources, int callers) {
-        if (onlyFirst)
+        if (onlyFirst || onlyFit)
             return false;
         return !onlyList || (onlyShape[0].toInt() == resources && onlyShape[1].toInt() == callers);
     };
@@ -194,7 +250,7 @@ int main(int argc, char** argv)
                     literal, fast, static_cast<long long>(fitter.measurements()), a, b);
     }
 
-    if (!onlyFirst) {
+    if (!onlyFirst && !onlyFit) {
         std::printf("board repaint, ms; background picture and watermark on; reference reps %d, cached reps %d\n",
                     repsReference, repsCached);
         std::printf("%-10s %-6s %-6s %-5s | %28s | %28s\n", "size", "list", "effect", "paint",
@@ -282,6 +338,28 @@ int main(int argc, char** argv)
         std::printf("%-10s 1x2    on     name \"Bo\", first / warm | reference %8.2f %8.2f | cached %8.2f %8.2f\n",
                     qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())), first[0], warm[0],
                     first[1], warm[1]);
+    }
+
+    // Boards that shrink to fit (or fill the board) beside the same shapes
+    // as the names' proportions alone would lay them out.
+    if (everything || onlyFit) {
+        const QStringList longNames{"Undersköterska Märta Ödlund", "Dr. Berg", "Lindqvist", "Karin", "Barnmorskan"};
+        const QList<FitCase> cases{
+            {"60-call column", 0, false, {"Dr. Berg", "Barnmorskan", "Pia"}, {60, 2, 0}},
+            {"rows, long names", 1, false, longNames, {2, 1, 3, 0, 1}},
+            {"columns, filled", 0, true, longNames, {3, 1, 2, 0, 1}},
+            {"rows, long names, filled", 1, true, longNames, {2, 1, 3, 0, 1}},
+        };
+        std::printf("boards shrunk to fit or filled, 1920x1080, effect on, ms | %28s | %28s\n",
+                    "reference min/median/p95", "cached min/median/p95");
+        for (const FitCase& c : cases)
+            for (bool cold : {false, true}) {
+                const Figures ref = runFit(c, QSize(1920, 1080), cold, CallBoard::Path::Reference, repsReference, picture);
+                const Figures fast = runFit(c, QSize(1920, 1080), cold, CallBoard::Path::Cached, repsCached, picture);
+                std::printf("%-26s %-5s | %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f\n", c.name, cold ? "cold" : "warm",
+                            ref.min, ref.median, ref.p95, fast.min, fast.median, fast.p95);
+                std::fflush(stdout);
+            }
     }
 
     // A new background picture (every few minutes): the scaled picture and

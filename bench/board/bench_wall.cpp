@@ -69,7 +69,7 @@ void minuteAndBlink(QSize size)
     TCallList list = waitingList();
     TDateTime now = kStart + 20 * kMinute;
     RecordingMessages messages;
-    CallBoardWidget board(list, messages, [](const QString&) {}, [&] { return now; });
+    CallBoardWidget board(list, messages, [](const QString&) { return true; }, [&] { return now; });
     WallSettings wall;
     wall.ShowWaitingTime = true;
     // The calls were made over 11 min 40 s from 08:00 and the minutes run
@@ -141,7 +141,7 @@ int wireToPixels(QSize size, int lists)
 {
     Rig rig;
     RecordingMessages messages;
-    CallBoardWidget board(rig.model.CallList, messages, [](const QString&) {});
+    CallBoardWidget board(rig.model.CallList, messages, [](const QString&) { return true; });
     BoardSettings s; // landscape, shaded boxes: a wall screen's look
     board.setBoardSettings(s);
     QObject::connect(rig.dispatcher.get(), &MessageDispatcher::boardRepaintRequested, &board,

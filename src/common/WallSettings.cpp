@@ -16,6 +16,7 @@ WallSettings ReadWallSettings(SettingsStore& settings)
     w.NightTo = settings.GetIniTextDef(tesk, QStringLiteral("NightTo"), defaults.NightTo);
     w.NightBrightness = settings.ReadInt(tesk, QStringLiteral("NightBrightness"), defaults.NightBrightness);
     w.NightVolume = settings.ReadInt(tesk, QStringLiteral("NightVolume"), defaults.NightVolume);
+    w.FillBoard = settings.ReadBool(tesk, QStringLiteral("FillBoard"), defaults.FillBoard);
     return w;
 }
 

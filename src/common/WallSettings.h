@@ -15,11 +15,12 @@ struct WallSettings {
     QString NightTo;               // TESK/NightTo "HH:MM"; empty off
     int NightBrightness = 40;      // TESK/NightBrightness, percent
     int NightVolume = 50;          // TESK/NightVolume, percent
+    bool FillBoard = false;        // TESK/FillBoard: the boxes share the board, up to a quarter each
 
     bool operator==(const WallSettings&) const = default;
 };
 
-// All six, each read with its default (through the server's copies while
+// Each read with its default (through the server's copies while
 // connected, like the board's other settings).
 WallSettings ReadWallSettings(SettingsStore& settings);
 

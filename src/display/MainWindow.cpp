@@ -253,8 +253,11 @@ void TfrmTeskShowMain::buildLayout()
         m_model.CallList, m_messages,
         [this](const QString& frame) {
             // Confirmations go out on the main connection when it is up;
-            // nothing is queued.
+            // nothing is queued, and the board tells the user otherwise.
+            if (!m_connection->isConnected())
+                return false;
             m_connection->SendText(frame);
+            return true;
         },
         [this] { return ToDateTimeValue(m_services.wallClock()); }, m_boardArea);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));

@@ -76,6 +76,10 @@ void WallPage::buildLayout()
     escalateLine->addWidget(new QLabel(QStringLiteral("minuter"), calls));
     escalateLine->addStretch(1);
     callsLayout->addLayout(escalateLine);
+    cbFillBoard = new QCheckBox(QStringLiteral("Fyll skärmen"), calls);
+    cbFillBoard->setObjectName(QStringLiteral("cbFillBoard"));
+    cbFillBoard->setToolTip(QStringLiteral("Kallelserna delar skärmen lika, upp till en fjärdedel var, med texten så stor som får plats"));
+    callsLayout->addWidget(cbFillBoard);
     outer->addWidget(calls);
 
     auto* night = new QGroupBox(QStringLiteral("Nattläge"), this);
@@ -146,6 +150,11 @@ void WallPage::load(const LoadStillCurrent& stillCurrent)
     if (!stillCurrent())
         return;
     seNightVolume->setValue(volume);
+
+    const bool fill = m_settings.ReadBool(Section, QStringLiteral("FillBoard"), defaults.FillBoard);
+    if (!stillCurrent())
+        return;
+    cbFillBoard->setChecked(fill);
 }
 
 bool WallPage::save()
@@ -168,6 +177,7 @@ bool WallPage::save()
     store("NightTo", night ? NightTimeSetting(*to) : QString());
     store("NightBrightness", QString::number(SpinBoxValue(*seNightBrightness)));
     store("NightVolume", QString::number(SpinBoxValue(*seNightVolume)));
+    store("FillBoard", BoolText(cbFillBoard->isChecked()));
     return true;
 }
 

@@ -30,9 +30,10 @@ public:
     QLineEdit* edNightTo = nullptr;
     QSpinBox* seNightBrightness = nullptr; // percent, 0…100
     QSpinBox* seNightVolume = nullptr;     // percent, 0…100
+    QCheckBox* cbFillBoard = nullptr;      // "Fyll skärmen"
 
     void load(const LoadStillCurrent& stillCurrent);
-    // The six stores in their fixed order. False, with a balloon and
+    // The stores in their fixed order. False, with a balloon and
     // nothing stored, when night mode is on without two valid times.
     bool save();
 

@@ -39,7 +39,7 @@ struct Fixture {
     TCallList list = sampleList();
     RecordingMessages messages;
     QStringList sent;
-    CallBoardWidget widget{list, messages, [this](const QString& frame) { sent << frame; }};
+    CallBoardWidget widget{list, messages, [this](const QString& frame) { sent << frame; return true; }};
 
     Fixture()
     {

@@ -41,7 +41,13 @@ struct Fixture {
     TCallList list = sampleList();
     RecordingMessages messages;
     QStringList sent;
-    CallBoardWidget widget{list, messages, [this](const QString& frame) { sent << frame; }};
+    bool connected = true; // whether the main connection is up
+    CallBoardWidget widget{list, messages, [this](const QString& frame) {
+                               if (!connected)
+                                   return false;
+                               sent << frame;
+                               return true;
+                           }};
 
     Fixture()
     {
@@ -145,8 +151,12 @@ private slots:
     void menuKeepsWhatItOffered();
     void fractionalPositions_data();
     void fractionalPositions();
-    void actionsHitTestWhereTheyHappen_data();
-    void actionsHitTestWhereTheyHappen();
+    void actionsConfirmWhatThePointerMovedOnto_data();
+    void actionsConfirmWhatThePointerMovedOnto();
+    void pressWhereThePointerWasNotSeenMovesIt();
+    void disconnectedBoardSaysSo_data();
+    void disconnectedBoardSaysSo();
+    void overflowBoxShowsHiddenCallers();
     void paintFailureShownOnce();
     void exposurePaintsTheBoard();
     void rotationTimer_data();
@@ -323,7 +333,7 @@ void TestBoardWidget::fractionalPositions()
     QCOMPARE(f.sent, frame.isEmpty() ? QStringList{} : QStringList{frame});
 }
 
-void TestBoardWidget::actionsHitTestWhereTheyHappen_data()
+void TestBoardWidget::actionsConfirmWhatThePointerMovedOnto_data()
 {
     QTest::addColumn<QString>("change");  // what happens between resting on the first call and acting
     QTest::addColumn<QString>("action");
@@ -338,9 +348,13 @@ void TestBoardWidget::actionsHitTestWhereTheyHappen_data()
         QString caption;
         const char* frame;
     };
+    // A new list clears the selection: the call that slid under the resting
+    // pointer was never pointed at, so nothing is confirmed until it moves.
     const Row rows[] = {
         {"nothing", ett, "¤COMING:11:101:COMING¤"},
-        {"call inserted above", noll, "¤COMING:11:105:COMING¤"},
+        {"call inserted above", none, ""},
+        {"call inserted above, pointer moved on and back", noll, "¤COMING:11:105:COMING¤"},
+        {"same list again", none, ""},
         {"calls cleared", none, ""},
         {"new list not drawn yet", none, ""},
         {"pointer was last seen over the second call", ett, "¤COMING:11:101:COMING¤"},
@@ -352,14 +366,14 @@ void TestBoardWidget::actionsHitTestWhereTheyHappen_data()
                 << QString::fromUtf8(row.frame);
         }
     }
-    // A menu opened from the keyboard has no position of its own: it takes
-    // the pointer's, hit against the boxes as they are now.
-    QTest::newRow("call inserted above, keyboard menu") << "call inserted above" << "keyboard menu" << noll
-                                                        << "¤COMING:11:105:COMING¤";
+    // A menu opened from the keyboard has no position of its own: it offers
+    // what the pointer was moved onto.
+    QTest::newRow("nothing, keyboard menu") << "nothing" << "keyboard menu" << ett << "¤COMING:11:101:COMING¤";
+    QTest::newRow("call inserted above, keyboard menu") << "call inserted above" << "keyboard menu" << none << "";
     QTest::newRow("new list not drawn yet, keyboard menu") << "new list not drawn yet" << "keyboard menu" << none << "";
 }
 
-void TestBoardWidget::actionsHitTestWhereTheyHappen()
+void TestBoardWidget::actionsConfirmWhatThePointerMovedOnto()
 {
     QFETCH(QString, change);
     QFETCH(QString, action);
@@ -376,8 +390,14 @@ void TestBoardWidget::actionsHitTestWhereTheyHappen()
     } else if (change == QLatin1String("new list not drawn yet")) {
         f.list = changedList(QStringLiteral("call inserted above"));
         f.widget.callListReplaced();
+    } else if (change == QLatin1String("call inserted above, pointer moved on and back")) {
+        f.list = changedList(QStringLiteral("call inserted above"));
+        f.widget.callListReplaced();
+        f.widget.PaintBox1Paint();
+        f.move(f.point(QStringLiteral("background")));
+        f.move(p);
     } else if (change != QLatin1String("nothing")) {
-        f.list = changedList(change);
+        f.list = changedList(change == QLatin1String("same list again") ? QString() : change);
         f.widget.callListReplaced();
         f.widget.PaintBox1Paint(); // the repaint the new list asked for; the pointer has not moved
     }
@@ -392,6 +412,122 @@ void TestBoardWidget::actionsHitTestWhereTheyHappen()
                  caption);
     }
     QCOMPARE(f.sent, expected);
+}
+
+void TestBoardWidget::pressWhereThePointerWasNotSeenMovesIt()
+{
+    // A touch screen, or a pointer that came in while the window was not
+    // tracking it: the press itself is the move onto the call.
+    Fixture f;
+    f.move(f.point(QStringLiteral("header")));
+    f.list = changedList(QStringLiteral("call inserted above"));
+    f.widget.callListReplaced();
+    f.widget.PaintBox1Paint();
+    const QPoint p = f.point(QStringLiteral("first call"));
+    QTest::mousePress(&f.widget, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(&f.widget, Qt::LeftButton, Qt::NoModifier, p);
+    f.doubleClick(p);
+    QCOMPARE(f.sent, QStringList{"¤COMING:11:105:COMING¤"});
+}
+
+void TestBoardWidget::disconnectedBoardSaysSo_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("balloon");
+    const QString notSent = QStringLiteral("Bekräftelsen kunde inte skickas – ingen kontakt med servern.");
+    for (const char* action : {"double-click", "menu", "Bekrfta1Click"}) {
+        QTest::addRow("%s on a call", action) << action << "first call" << true;
+        QTest::addRow("%s on a header", action) << action << "header" << false;
+    }
+}
+
+void TestBoardWidget::disconnectedBoardSaysSo()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, where);
+    QFETCH(bool, balloon);
+    Fixture f;
+    f.connected = false;
+    const QPoint p = f.point(where);
+    f.move(p);
+    if (action == QLatin1String("double-click"))
+        f.doubleClick(p);
+    else if (action == QLatin1String("menu"))
+        f.contextMenu(p);
+    else
+        f.widget.Bekrfta1Click();
+    QVERIFY(f.sent.isEmpty());
+    if (!balloon) {
+        QVERIFY(f.messages.balloons.empty());
+        return;
+    }
+    QCOMPARE(f.messages.balloons.size(), std::size_t(1));
+    const RecordingMessages::Balloon& b = f.messages.balloons.front();
+    QCOMPARE(b.text, QStringLiteral("Bekräftelsen kunde inte skickas – ingen kontakt med servern."));
+    QCOMPARE(b.target.window.data(), &f.widget);
+    QVERIFY(f.messages.infos.isEmpty());
+
+    // Back in contact, the same gesture confirms.
+    f.connected = true;
+    f.widget.Bekrfta1Click();
+    QCOMPARE(f.sent, QStringList{"¤COMING:11:101:COMING¤"});
+}
+
+void TestBoardWidget::overflowBoxShowsHiddenCallers()
+{
+    TCallList list;
+    list.push_back(MakeCallWith(QStringLiteral("Dr. Berg"), 21, 0x00C000, 60, 0));
+    RecordingMessages messages;
+    QStringList sent;
+    QWidget front; // another window in front of the board
+    CallBoardWidget widget{list, messages, [&](const QString& frame) {
+                               sent << frame;
+                               return true;
+                           }};
+    BoardSettings s;
+    s.FPaintEffect = false;
+    widget.setBoardSettings(s);
+    widget.resize(600, 400);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    front.show();
+    front.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&front));
+    widget.PaintBox1Paint();
+
+    const std::vector<OverflowBox>& boxes = widget.renderer().overflowBoxes();
+    QCOMPARE(boxes.size(), std::size_t(1));
+    const OverflowBox& box = boxes.front();
+    QCOMPARE(box.CallLopnr, 21);
+    QVERIFY(!box.hiddenCallers.isEmpty());
+    const qsizetype shown = 60 - box.hiddenCallers.size();
+    for (qsizetype t = 0; t < 60; ++t) {
+        const TCaller& c = *list[0]->CurrentCallList[t];
+        QCOMPARE(c.ViewRect == TViewRect{}, t >= shown); // a hidden call cannot be hit
+        if (t >= shown)
+            QCOMPARE(box.hiddenCallers[t - shown], c.CallerName);
+    }
+
+    const QPoint p = centre(box.ViewRect);
+    QTest::mouseMove(&widget, p);
+    QVERIFY(widget.selection().hasHiddenCallers);
+    QVERIFY(!widget.selection().hasCaller);
+    QTest::mouseDClick(&widget, Qt::LeftButton, Qt::NoModifier, p);
+    QVERIFY(sent.isEmpty());
+    QCOMPARE(messages.balloons.size(), std::size_t(1));
+    const QString text = messages.balloons.front().text;
+    const QStringList lines = text.split(QLatin1Char('\r'));
+    QCOMPARE(lines.first(), QStringLiteral("Dr. Berg:"));
+    for (qsizetype i = 0; i < std::min<qsizetype>(20, box.hiddenCallers.size()); ++i)
+        QCOMPARE(lines[i + 1], box.hiddenCallers[i]);
+    if (box.hiddenCallers.size() > 20)
+        QCOMPARE(lines.last(), QStringLiteral("… och %1 till").arg(box.hiddenCallers.size() - 20));
+    QVERIFY(QTest::qWaitForWindowActive(&widget));
+
+    // Its menu offers nothing to confirm.
+    widget.PopupMenu1Popup();
+    QCOMPARE(widget.Bekrfta1()->text(), QStringLiteral("Ingen kallelse markerad"));
 }
 
 void TestBoardWidget::paintFailureShownOnce()

@@ -6,6 +6,7 @@
 #include "display/board/FontFitter.h"
 #include "display/board/HlsColor.h"
 #include "display/board/RoundBox.h"
+#include "display/board/StackFit.h"
 
 #include <QFile>
 #include <QImage>
@@ -104,8 +105,8 @@ private slots:
     void manyCallersStayBounded();
     void extremeNamesStayBounded_data();
     void extremeNamesStayBounded();
-    void textBeyondTheLastSlotIsDrawn_data();
-    void textBeyondTheLastSlotIsDrawn();
+    void resourceWithoutCallsTakesNoSlot_data();
+    void resourceWithoutCallsTakesNoSlot();
     void textSpillingFromOffTheBoard_data();
     void textSpillingFromOffTheBoard();
     void textCellTopLeft_data();
@@ -115,6 +116,14 @@ private slots:
     void scaledBoardAtDevicePixels();
     void scaledCachedEqualsReference_data();
     void scaledCachedEqualsReference();
+    void stackFit_data();
+    void stackFit();
+    void everyCallShownOrCounted_data();
+    void everyCallShownOrCounted();
+    void firstBoxLikeTheRest_data();
+    void firstBoxLikeTheRest();
+    void fillBoard_data();
+    void fillBoard();
 };
 
 // The two layouts, for tests that check both alike.
@@ -133,20 +142,22 @@ void TestCallBoard::geometry_data()
     QTest::addColumn<QList<int>>("callers");
     QTest::addColumn<bool>("showAll");
     QTest::addColumn<int>("slotCount");
+    QTest::addColumn<bool>("shrinks"); // the calls would not fit after the names' proportions
 
     const QStringList three{"anna", "dr berg", "lindqvist"};
-    QTest::newRow("landscape 1080p") << 0 << QSize(1920, 1080) << three << QList<int>{2, 0, 1} << true << 3;
-    QTest::newRow("portrait 1080p") << 1 << QSize(1080, 1920) << three << QList<int>{2, 0, 1} << true << 3;
-    QTest::newRow("landscape odd size") << 0 << QSize(1001, 503) << three << QList<int>{1, 1, 1} << true << 3;
-    QTest::newRow("portrait odd size") << 1 << QSize(777, 601) << three << QList<int>{3, 0, 2} << true << 3;
+    QTest::newRow("landscape 1080p") << 0 << QSize(1920, 1080) << three << QList<int>{2, 0, 1} << true << 3 << false;
+    QTest::newRow("portrait 1080p") << 1 << QSize(1080, 1920) << three << QList<int>{2, 0, 1} << true << 3 << true;
+    QTest::newRow("landscape odd size") << 0 << QSize(1001, 503) << three << QList<int>{1, 1, 1} << true << 3 << false;
+    QTest::newRow("portrait odd size") << 1 << QSize(777, 601) << three << QList<int>{3, 0, 2} << true << 3 << true;
     QTest::newRow("only resources with calls counted")
-        << 0 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd"} << QList<int>{1, 0, 2, 0} << false << 2;
+        << 0 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd"} << QList<int>{1, 0, 2, 0} << false << 2 << false;
     QTest::newRow("portrait only with calls counted")
-        << 1 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd"} << QList<int>{0, 0, 2, 1} << false << 2;
-    QTest::newRow("landscape calls past the bottom") << 0 << QSize(640, 480) << QStringList{"rum", "lab"}
-                                                     << QList<int>{12, 0} << true << 2;
-    QTest::newRow("portrait calls past the right") << 1 << QSize(640, 480) << QStringList{"rum", "lab"}
-                                                   << QList<int>{0, 10} << true << 2;
+        << 1 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd"} << QList<int>{0, 0, 2, 1} << false << 2 << true;
+    QTest::newRow("portrait, many rows")
+        << 1 << QSize(1080, 1920)
+        << QStringList{"a", "bb", "ccc", "dddd", "e", "ff", "g", "hh", "i", "jj", "k", "ll", "m", "nn", "o", "pp"}
+        << QList<int>{1, 2, 0, 2, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1} << true << 16 << false;
+    // Boards whose calls do not all fit: everyCallShownOrCounted.
 }
 
 void TestCallBoard::geometry()
@@ -157,6 +168,7 @@ void TestCallBoard::geometry()
     QFETCH(QList<int>, callers);
     QFETCH(bool, showAll);
     QFETCH(int, slotCount);
+    QFETCH(bool, shrinks);
 
     TCallList list;
     for (int i = 0; i < names.size(); ++i)
@@ -169,11 +181,37 @@ void TestCallBoard::geometry()
     cb.PaintBox1Paint(list);
 
     const bool landscape = mode == 0;
-    const Geometry g = expectedGeometry(list, slotCount, board.width(), board.height(), landscape);
+    Geometry g = expectedGeometry(list, slotCount, board.width(), board.height(), landscape);
+    // Where the busiest resource's calls do not fit after the header, the
+    // boxes shrink along them, down to the readable floor.
+    int busiest = 0;
+    int rowFloor = 0;
+    for (const auto& c : list) {
+        if (!showAll && c->CurrentCallList.empty())
+            continue;
+        busiest = std::max(busiest, int(c->CurrentCallList.size()));
+        for (const auto& caller : c->CurrentCallList)
+            rowFloor = std::max(rowFloor, TextExtent(BoardFont(kFace, 10), caller->CallerName).width() + 1);
+    }
+    const int columnFloor = 2 * (TextExtent(BoardFont(kFace, 10), QString()).height() + 1);
+    int& along = landscape ? g.V : g.U;
+    const int length = landscape ? board.height() : board.width();
+    const bool fits = (along + 1) * (busiest + 1) <= length;
+    QCOMPARE(shrinks, !fits);
+    along = FitStack(along, length, busiest, landscape ? columnFloor : rowFloor, false).extent;
+    QVERIFY((along + 1) * (busiest + 1) <= length);
     const int U = g.U;
     const int V = g.V;
-    for (int r = 0; r < int(list.size()); ++r) {
-        const TCallObject& c = *list[r];
+    // Without AlwaysShowAll a resource without calls takes no slot; those
+    // with calls lie side by side.
+    int r = -1;
+    for (const auto& call : list) {
+        const TCallObject& c = *call;
+        if (!showAll && c.CurrentCallList.empty()) {
+            QCOMPARE(c.ViewRect, TViewRect{});
+            continue;
+        }
+        ++r;
         const TViewRect header = landscape ? TViewRect{U * r + 1, 0, U * (r + 1), V}
                                            : TViewRect{0, V * r + 1, U, V * (r + 1)};
         QCOMPARE(c.ViewRect, header);
@@ -543,9 +581,14 @@ void TestCallBoard::manyCallersStayBounded()
     cb.setSettings(BoardSettings{});
     cb.resize(QSize(640, 480));
     cb.PaintBox1Paint(list);
-    const TViewRect last = list[0]->CurrentCallList.back()->ViewRect;
-    QVERIFY(last.Top > 480);
-    QCOMPARE(last.Bottom - last.Top, list[0]->ViewRect.Bottom + 2);
+    // All but what fits stand in one "+N väntande" box on the board.
+    QCOMPARE(list[0]->CurrentCallList.back()->ViewRect, TViewRect{});
+    QCOMPARE(cb.overflowBoxes().size(), std::size_t(1));
+    const OverflowBox& box = cb.overflowBoxes().front();
+    QVERIFY(box.ViewRect.Bottom <= 480);
+    QCOMPARE(box.ViewRect.Bottom - box.ViewRect.Top, list[0]->ViewRect.Bottom + 2);
+    const qsizetype shown = 5000 - box.hiddenCallers.size();
+    QCOMPARE(box.ViewRect.Top, list[0]->CurrentCallList[shown - 1]->ViewRect.Bottom - 1);
 }
 
 void TestCallBoard::extremeNamesStayBounded_data()
@@ -586,29 +629,28 @@ void TestCallBoard::extremeNamesStayBounded()
     QCOMPARE(fast, literal);
 }
 
-void TestCallBoard::textBeyondTheLastSlotIsDrawn_data()
+void TestCallBoard::resourceWithoutCallsTakesNoSlot_data()
 {
-    // Only the resources with calls count as slots, so a resource without
-    // calls can lie past the last slot. Where its column (row) begins on the
-    // board's last pixel, its header box is wholly off the board, but its
-    // name's cell begins one pixel before the box and is drawn there; a name
-    // that fits at no size spills far beyond its box.
+    // Without AlwaysShowAll only the resources with calls are slots. One
+    // without calls after them is not drawn at all (its name's colour
+    // changes nothing), even where its column (row) would have begun on the
+    // board's last pixel and its name spilled onto the board.
     QTest::addColumn<int>("mode");
     QTest::addColumn<QSize>("board");
     QTest::newRow("landscape: column at the last pixel") << 0 << QSize(41, 100);
     QTest::newRow("portrait: row at the last pixel") << 1 << QSize(100, 5);
 }
 
-void TestCallBoard::textBeyondTheLastSlotIsDrawn()
+void TestCallBoard::resourceWithoutCallsTakesNoSlot()
 {
     QFETCH(int, mode);
     QFETCH(QSize, board);
-    // The name's colour follows the resource's colour and nothing else does.
     auto paint = [&](TColor lastColour, CallBoard::Path path) {
         TCallList list;
         list.push_back(MakeCall(QStringLiteral("a"), 1, 0x808080, {{QStringLiteral("x"), 1, 0x808080}}));
         list.push_back(MakeCall(QStringLiteral("b"), 2, 0x808080, {{QStringLiteral("y"), 2, 0x808080}}));
         list.push_back(MakeCall(QString(16, QLatin1Char('W')), 3, lastColour));
+        list[2]->ViewRect = {1, 1, 5, 5}; // from an earlier paint
         BoardSettings s = flat(mode);
         s.ShowingAlwaysShowAll = false;
         CallBoard cb;
@@ -621,73 +663,44 @@ void TestCallBoard::textBeyondTheLastSlotIsDrawn()
     for (CallBoard::Path path : {CallBoard::Path::Reference, CallBoard::Path::Cached}) {
         const auto [blackText, last] = paint(0xFFFFFF, path);
         const auto [whiteText, last2] = paint(0x000000, path);
-        // The third resource begins on the board's last pixel column (row).
-        QCOMPARE(mode == 0 ? last.Left - 1 : last.Top - 1, mode == 0 ? board.width() - 1 : board.height() - 1);
-        QCOMPARE(last, last2);
-        QVERIFY(blackText != whiteText);
+        QCOMPARE(last, TViewRect{});
+        QCOMPARE(last2, TViewRect{});
+        QCOMPARE(blackText, whiteText);
     }
 }
 
 void TestCallBoard::textSpillingFromOffTheBoard_data()
 {
     // A name that fits at no size keeps the size the fitting started from and
-    // spills out of its box. When that box lies wholly past the board's
-    // edge, the name still reaches onto the board and is drawn there.
+    // spills out of its box. On a board too small for even one call box at
+    // the readable floor, the one box left lies wholly past the board's
+    // edge; the name still reaches onto the board and is drawn there.
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("lastResource"); // the spilling name is a resource's (else a caller's)
-    QTest::newRow("landscape: call below the bottom") << 0 << false;
-    QTest::newRow("portrait: call right of the edge") << 1 << false;
-    QTest::newRow("landscape: column right of the edge") << 0 << true;
-    QTest::newRow("portrait: row below the bottom") << 1 << true;
+    QTest::newRow("landscape: call below the bottom") << 0;
+    QTest::newRow("portrait: call right of the edge") << 1;
 }
 
 void TestCallBoard::textSpillingFromOffTheBoard()
 {
     QFETCH(int, mode);
-    QFETCH(bool, lastResource);
     const bool landscape = mode == 0;
     const QString huge(2000, QLatin1Char('W'));
-    auto makeList = [&](TColor spillColour) {
-        TCallList list;
-        if (lastResource) {
-            // Two slots; the third resource (no calls) lies past the board.
-            list.push_back(MakeCall(QStringLiteral("a"), 1, 0x808080, {{QStringLiteral("x"), 1, 0x808080}}));
-            list.push_back(MakeCall(QStringLiteral("b"), 2, 0x808080, {{QStringLiteral("y"), 2, 0x808080}}));
-            list.push_back(MakeCall(huge, 3, spillColour));
-        } else {
-            // Two calls whose names fit nowhere: both keep the header's size.
-            list.push_back(MakeCall(QStringLiteral("ab"), 1, 0x808080,
-                                    {{huge, 1, 0x808080}, {huge, 2, spillColour}}));
-        }
-        return list;
-    };
-    QSize board;
-    if (lastResource) {
-        board = landscape ? QSize(40, 100) : QSize(100, 2);
-    } else {
-        // The second call's box begins exactly at the board's far edge.
-        TCallList probe = makeList(0);
-        const Geometry g = expectedGeometry(probe, 1, 400, 400, landscape);
-        board = landscape ? QSize(400, 2 * g.V + 1) : QSize(2 * g.U + 2, 400);
-    }
+    const QSize board = landscape ? QSize(400, 30) : QSize(30, 400);
     auto paint = [&](TColor spillColour, CallBoard::Path path) {
-        TCallList list = makeList(spillColour);
-        BoardSettings s = flat(mode);
-        s.ShowingAlwaysShowAll = false;
+        TCallList list;
+        list.push_back(MakeCall(QStringLiteral("ab"), 1, 0x808080, {{huge, 1, spillColour}}));
         CallBoard cb;
-        cb.setSettings(s);
+        cb.setSettings(flat(mode));
         cb.setBackgroundPicture(solid(QSize(8, 8), qRgb(40, 90, 140)));
         cb.resize(board);
         cb.PaintBox1Paint(list, path);
-        const TViewRect r = lastResource ? list[2]->ViewRect : list[0]->CurrentCallList[1]->ViewRect;
-        return std::make_pair(cb.image(), r);
+        return std::make_pair(cb.image(), list[0]->CurrentCallList[0]->ViewRect);
     };
     for (CallBoard::Path path : {CallBoard::Path::Reference, CallBoard::Path::Cached}) {
         const auto [blackText, r] = paint(0xFFFFFF, path);
         const auto [whiteText, r2] = paint(0x000000, path);
         QCOMPARE(r, r2);
-        QVERIFY(landscape ? r.Top >= board.height() || r.Left >= board.width()
-                          : r.Left >= board.width() || r.Top >= board.height()); // the box is off the board
+        QVERIFY(r.Top >= board.height() || r.Left >= board.width()); // the box is off the board
         QVERIFY(blackText != whiteText);
     }
 }
@@ -1013,6 +1026,296 @@ void TestCallBoard::scaledCachedEqualsReference()
     cached.PaintBox1Paint(a, CallBoard::Path::Cached);
     QCOMPARE(cached.image().devicePixelRatio(), qreal(1));
     QCOMPARE(cached.image(), plain.image());
+}
+
+void TestCallBoard::stackFit_data()
+{
+    QTest::addColumn<int>("extent");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("busiest");
+    QTest::addColumn<int>("floor");
+    QTest::addColumn<bool>("fill");
+    QTest::addColumn<int>("expectedExtent");
+    QTest::addColumn<int>("expectedPlaces");
+
+    // (extent + 1) * (busiest + 1) <= length: nothing changes.
+    QTest::newRow("fits") << 100 << 650 << 4 << 36 << false << 100 << 5;
+    QTest::newRow("fits exactly") << 99 << 600 << 5 << 36 << false << 99 << 5;
+    QTest::newRow("no calls") << 350 << 650 << 0 << 36 << false << 350 << 0;
+    QTest::newRow("no calls, header past the edge") << 700 << 650 << 0 << 36 << false << 700 << 0;
+    QTest::newRow("one pixel short") << 100 << 604 << 5 << 36 << false << 99 << 5;
+    QTest::newRow("short name, two calls") << 350 << 650 << 2 << 36 << false << 215 << 2;
+    QTest::newRow("down to the floor") << 100 << 650 << 60 << 36 << false << 36 << 16;
+    QTest::newRow("already below the floor") << 20 << 650 << 60 << 36 << false << 20 << 29;
+    QTest::newRow("tiny board") << 100 << 30 << 3 << 36 << false << 36 << 1;
+    QTest::newRow("fill: few calls, a quarter each") << 40 << 650 << 1 << 36 << true << 161 << 3;
+    QTest::newRow("fill: three calls share it") << 40 << 800 << 3 << 36 << true << 199 << 3;
+    QTest::newRow("fill: many calls as without") << 100 << 650 << 60 << 36 << true << 36 << 16;
+    QTest::newRow("fill: no calls") << 40 << 800 << 0 << 36 << true << 199 << 3;
+}
+
+void TestCallBoard::stackFit()
+{
+    QFETCH(int, extent);
+    QFETCH(int, length);
+    QFETCH(int, busiest);
+    QFETCH(int, floor);
+    QFETCH(bool, fill);
+    QFETCH(int, expectedExtent);
+    QFETCH(int, expectedPlaces);
+    const StackFit fit = FitStack(extent, length, busiest, floor, fill);
+    QCOMPARE(fit.extent, expectedExtent);
+    if (expectedPlaces > 0)
+        QCOMPARE(fit.places, qint64(expectedPlaces));
+    QVERIFY(fit.places >= 1);
+}
+
+namespace {
+
+// Resources named in `names`, each with the number of calls `callers` gives.
+TCallList namedList(const QStringList& names, const QList<int>& callers)
+{
+    TCallList list;
+    for (int i = 0; i < names.size(); ++i)
+        list.push_back(MakeCallWith(names[i], i + 1, TColor(0x3070B0u * TColor(i + 1)) & 0xFFFFFFu, callers[i], i));
+    return list;
+}
+
+bool inside(const TViewRect& r, QSize board)
+{
+    return r.Left >= 0 && r.Top >= 0 && r.Right <= board.width() && r.Bottom <= board.height() && r.Left < r.Right
+        && r.Top < r.Bottom;
+}
+
+} // namespace
+
+void TestCallBoard::everyCallShownOrCounted_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("board");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<int>>("callers");
+    QTest::addColumn<bool>("showAll");
+    QTest::addColumn<bool>("allShown"); // no "+N väntande" box expected
+
+    const QStringList five{"Undersköterska Märta Ödlund", "Dr. Berg", "Lindqvist", "Karin", "Barnmorskan"};
+    QTest::newRow("rows, long names") << 1 << QSize(1200, 650) << five << QList<int>{2, 1, 3, 0, 1} << true << true;
+    QTest::newRow("rows, long names, portrait screen")
+        << 1 << QSize(1080, 1920) << five << QList<int>{2, 1, 3, 0, 1} << true << true;
+    QTest::newRow("columns, a single short name") << 0 << QSize(1200, 650) << QStringList{"Dr. Berg"} << QList<int>{2}
+                                                  << true << true;
+    QTest::newRow("columns, two short names") << 0 << QSize(1200, 650) << QStringList{"Dr. Berg", "Pia"}
+                                              << QList<int>{3, 1} << true << true;
+    QTest::newRow("columns, 60 calls") << 0 << QSize(1200, 650) << QStringList{"Dr. Berg", "Barnmorskan", "Pia"}
+                                       << QList<int>{60, 2, 0} << true << false;
+    QTest::newRow("rows, 60 calls") << 1 << QSize(1200, 650) << QStringList{"Dr. Berg", "Barnmorskan"}
+                                    << QList<int>{60, 2} << true << false;
+    QTest::newRow("columns, 12 calls") << 0 << QSize(640, 480) << QStringList{"rum", "lab"} << QList<int>{12, 0}
+                                       << true << true;
+    QTest::newRow("rows, 10 calls") << 1 << QSize(640, 480) << QStringList{"rum", "lab"} << QList<int>{0, 10} << true
+                                    << false;
+    QTest::newRow("AlwaysShowAll 0, columns")
+        << 0 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd", "eeeee"} << QList<int>{0, 0, 0, 2, 1} << false
+        << true;
+    QTest::newRow("AlwaysShowAll 0, rows") << 1 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd"}
+                                           << QList<int>{0, 0, 2, 1} << false << true;
+}
+
+void TestCallBoard::everyCallShownOrCounted()
+{
+    // Every call of a resource on the board is drawn wholly on it, or
+    // counted in that resource's "+N väntande" box, which is on it too; no
+    // call is lost past an edge. The cached board stays the reference's.
+    QFETCH(int, mode);
+    QFETCH(QSize, board);
+    QFETCH(QStringList, names);
+    QFETCH(QList<int>, callers);
+    QFETCH(bool, showAll);
+    QFETCH(bool, allShown);
+
+    BoardSettings s = flat(mode);
+    s.ShowingAlwaysShowAll = showAll;
+    TCallList list = namedList(names, callers);
+    TCallList literal = namedList(names, callers);
+    CallBoard cb;
+    CallBoard reference;
+    for (CallBoard* b : {&cb, &reference}) {
+        b->setSettings(s);
+        b->setLongTimeFormat(QStringLiteral("HH:mm:ss"));
+        b->resize(board);
+    }
+    cb.PaintBox1Paint(list, CallBoard::Path::Cached);
+    reference.PaintBox1Paint(literal, CallBoard::Path::Reference);
+    QCOMPARE(cb.image(), reference.image());
+
+    const std::vector<OverflowBox>& overflow = cb.overflowBoxes();
+    QCOMPARE(overflow.empty(), allShown);
+    QCOMPARE(reference.overflowBoxes().size(), overflow.size());
+    const int h10 = TextExtent(BoardFont(kFace, 10), QString()).height();
+    int slot = 0;
+    for (std::size_t r = 0; r < list.size(); ++r) {
+        const TCallObject& c = *list[r];
+        QCOMPARE(c.ViewRect, literal[r]->ViewRect);
+        if (!showAll && c.CurrentCallList.empty()) {
+            QCOMPARE(c.ViewRect, TViewRect{}); // no slot, nothing to hit
+            continue;
+        }
+        QVERIFY2(inside(c.ViewRect, board), qPrintable(QStringLiteral("header of %1").arg(c.CallName)));
+        // The slots lie side by side, in list order.
+        if (mode == 0)
+            QCOMPARE(c.ViewRect.Left, (c.ViewRect.Right) * slot / (slot + 1) + 1);
+        else
+            QCOMPARE(c.ViewRect.Top, (c.ViewRect.Bottom) * slot / (slot + 1) + 1);
+        ++slot;
+        const OverflowBox* box = nullptr;
+        for (const OverflowBox& b : overflow)
+            if (b.CallLopnr == c.CallLopnr)
+                box = &b;
+        qsizetype hidden = 0;
+        for (const auto& caller : c.CurrentCallList) {
+            if (caller->ViewRect == TViewRect{}) {
+                QVERIFY2(box, qPrintable(caller->CallerName + QStringLiteral(" neither shown nor counted")));
+                QCOMPARE(box->hiddenCallers.value(hidden++), caller->CallerName);
+                continue;
+            }
+            QVERIFY2(inside(caller->ViewRect, board), qPrintable(caller->CallerName + QStringLiteral(" off the board")));
+            // Readable: a column's box holds two lines at 10 pt.
+            if (mode == 0)
+                QVERIFY(caller->ViewRect.Bottom - caller->ViewRect.Top - 2 >= 2 * (h10 + 1));
+        }
+        if (box) {
+            QCOMPARE(box->hiddenCallers.size(), hidden);
+            QVERIFY(inside(box->ViewRect, board));
+            QCOMPARE(box->CallName, c.CallName);
+            // In its resource's colour, with its text in the contrast colour.
+            const QRgb fill = qrgb(c.CallColour);
+            const QRgb ink = qrgb(ContrastColor(c.CallColour));
+            const TViewRect& v = box->ViewRect;
+            int filled = 0;
+            int text = 0;
+            for (int y = v.Top; y < v.Bottom; ++y)
+                for (int x = v.Left; x < v.Right; ++x) {
+                    filled += cb.image().pixel(x, y) == fill;
+                    text += cb.image().pixel(x, y) == ink;
+                }
+            QVERIFY(filled > (v.Right - v.Left) * (v.Bottom - v.Top) / 4);
+            QVERIFY(text > 0);
+        }
+    }
+}
+
+void TestCallBoard::firstBoxLikeTheRest_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("board");
+    QTest::addColumn<int>("resources");
+    QTest::addColumn<bool>("fill");
+    // The demo's board: the header's font is larger than a call's box takes.
+    QTest::newRow("columns, demo board, filled") << 0 << QSize(1200, 650) << 5 << true;
+    QTest::newRow("columns, demo board") << 0 << QSize(1200, 650) << 5 << false;
+    QTest::newRow("columns, many resources") << 0 << QSize(1200, 650) << 9 << false;
+    QTest::newRow("rows, demo board") << 1 << QSize(1200, 650) << 5 << false;
+    QTest::newRow("columns, 1080p") << 0 << QSize(1920, 1080) << 7 << false;
+}
+
+void TestCallBoard::firstBoxLikeTheRest()
+{
+    // Three calls alike in all but their number: every box shows the same
+    // pixels, the first as well.
+    QFETCH(int, mode);
+    QFETCH(QSize, board);
+    QFETCH(int, resources);
+    QFETCH(bool, fill);
+    TCallList list;
+    const QStringList names{"Anna Lind", "Dr. Berg", "Lindqvist", "Karin", "Barnmorskan", "Olle Sten", "Pia",
+                            "Rut Holm", "Sven"};
+    for (int r = 0; r < resources; ++r) {
+        const QString caller = QStringLiteral("Mottagning 3");
+        list.push_back(MakeCall(names[r % names.size()], r + 1, 0x00C000,
+                                {{caller, 1, 0xFFFFFF, 45000.5}, {caller, 2, 0xFFFFFF, 45000.5},
+                                 {caller, 3, 0xFFFFFF, 45000.5}}));
+    }
+    CallBoard cb;
+    BoardSettings s = flat(mode);
+    cb.setSettings(s);
+    cb.setFillBoard(fill);
+    cb.setLongTimeFormat(QStringLiteral("HH:mm:ss"));
+    cb.resize(board);
+    cb.PaintBox1Paint(list);
+    const QImage& img = cb.image();
+    for (const auto& call : list) {
+        auto inner = [&](const TViewRect& r) {
+            return img.copy(QRect(QPoint(r.Left + 3, r.Top + 3), QPoint(r.Right - 4, r.Bottom - 4)));
+        };
+        const QImage first = inner(call->CurrentCallList[0]->ViewRect);
+        QCOMPARE(inner(call->CurrentCallList[1]->ViewRect), inner(call->CurrentCallList[2]->ViewRect));
+        QCOMPARE(first, inner(call->CurrentCallList[1]->ViewRect));
+    }
+}
+
+void TestCallBoard::fillBoard_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("board");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QList<int>>("callers");
+    QTest::addColumn<int>("extent"); // V in columns, U in rows
+
+    QTest::newRow("columns, one call: a quarter") << 0 << QSize(1200, 650) << QStringList{"Undersköterska Märta Ödlund", "Pia"}
+                                                  << QList<int>{1, 0} << 650 / 4 - 1;
+    QTest::newRow("columns, three calls share the height")
+        << 0 << QSize(1200, 800) << QStringList{"Anna Lind", "Dr. Berg", "Lindqvist", "Karin", "Barnmorskan"}
+        << QList<int>{3, 1, 2, 0, 1} << 800 / 4 - 1;
+    QTest::newRow("columns, five calls share the height")
+        << 0 << QSize(1200, 650) << QStringList{"Anna Lind", "Dr. Berg", "Lindqvist", "Karin", "Barnmorskan"}
+        << QList<int>{5, 1, 2, 0, 1} << 650 / 6 - 1;
+    QTest::newRow("rows, two calls: a quarter each") << 1 << QSize(1200, 650) << QStringList{"Dr. Berg", "Pia"}
+                                                     << QList<int>{2, 1} << 1200 / 4 - 1;
+    QTest::newRow("rows, three calls share the width")
+        << 1 << QSize(1920, 1080) << QStringList{"Pia", "Bo", "Ulla", "Sven", "Tove", "Vera", "Rut", "Olle"}
+        << QList<int>{3, 1, 0, 2, 1, 0, 0, 1} << 1920 / 4 - 1;
+}
+
+void TestCallBoard::fillBoard()
+{
+    QFETCH(int, mode);
+    QFETCH(QSize, board);
+    QFETCH(QStringList, names);
+    QFETCH(QList<int>, callers);
+    QFETCH(int, extent);
+    TCallList list = namedList(names, callers);
+    TCallList literal = namedList(names, callers);
+    TCallList plainList = namedList(names, callers);
+    CallBoard cb;
+    CallBoard reference;
+    CallBoard plain; // without the setting
+    for (CallBoard* b : {&cb, &reference, &plain}) {
+        b->setSettings(flat(mode));
+        b->setFillBoard(b != &plain);
+        b->setLongTimeFormat(QStringLiteral("HH:mm:ss"));
+        b->resize(board);
+    }
+    QVERIFY(!plain.fillsBoard());
+    cb.PaintBox1Paint(list, CallBoard::Path::Cached);
+    reference.PaintBox1Paint(literal, CallBoard::Path::Reference);
+    plain.PaintBox1Paint(plainList);
+    QCOMPARE(cb.image(), reference.image());
+    QVERIFY(cb.image() != plain.image());
+    const TViewRect& header = list[0]->ViewRect;
+    QCOMPARE(mode == 0 ? header.Bottom - header.Top : header.Right - header.Left, extent);
+    for (std::size_t r = 0; r < list.size(); ++r) {
+        for (std::size_t t = 0; t < list[r]->CurrentCallList.size(); ++t) {
+            const TViewRect& box = list[r]->CurrentCallList[t]->ViewRect;
+            QCOMPARE(box, literal[r]->CurrentCallList[t]->ViewRect);
+            QVERIFY(inside(box, board));
+            // A box as large as the rule gives; in these columns larger
+            // than the names' proportions made it.
+            QCOMPARE(mode == 0 ? box.Bottom - box.Top : box.Right - box.Left, extent + (mode == 0 ? 2 : 1));
+            const TViewRect& before = plainList[r]->CurrentCallList[t]->ViewRect;
+            if (mode == 0)
+                QVERIFY(box.Bottom - box.Top > before.Bottom - before.Top);
+        }
+    }
 }
 
 QTEST_MAIN(TestCallBoard)

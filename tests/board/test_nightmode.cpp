@@ -136,7 +136,7 @@ void TestNightMode::boardDimmedCallsStillShown()
     list.push_back(MakeCall(QStringLiteral("doktor anna"), 11, 0xFFFFFF,
                             {{QStringLiteral("rum ett"), 101, 0xFFFFFF, 45000.3}}));
     RecordingMessages messages;
-    CallBoardWidget board(list, messages, [](const QString&) {});
+    CallBoardWidget board(list, messages, [](const QString&) { return true; });
     BoardSettings s;
     s.FPaintEffect = false;
     board.setBoardSettings(s);

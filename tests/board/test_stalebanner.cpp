@@ -26,7 +26,7 @@ struct BannerRig {
     StaleDataWatch watch{[this] { return now; }};
     TCallList list;
     RecordingMessages boardMessages;
-    CallBoardWidget board{list, boardMessages, [](const QString&) {}};
+    CallBoardWidget board{list, boardMessages, [](const QString&) { return true; }};
 };
 
 BannerRig::BannerRig(int minuteMs) : rig({}, minuteMs)

@@ -64,7 +64,7 @@ struct WallRig {
     TDateTime now = kCall;
     TDateTime step = 0;
     RecordingMessages messages;
-    CallBoardWidget widget{list, messages, [](const QString&) {}, [this] {
+    CallBoardWidget widget{list, messages, [](const QString&) { return true; }, [this] {
                                const TDateTime t = now;
                                now += step;
                                return t;
@@ -229,14 +229,17 @@ void TestWaitingTime::minuteRefreshMatchesFullPaint_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<double>("ratio");
     QTest::addColumn<double>("from"); // minutes after kCall
-    QTest::newRow("landscape flat, 7 to 8 min") << 0 << false << QSize(800, 500) << 1.0 << 7.5;
-    QTest::newRow("landscape shaded, 9 to 10 min") << 0 << true << QSize(800, 500) << 1.0 << 9.5;
-    QTest::newRow("narrow columns, 99 to 100 min") << 0 << true << QSize(330, 700) << 1.0 << 99.5;
-    QTest::newRow("portrait shaded") << 1 << true << QSize(2600, 400) << 1.0 << 9.5;
-    QTest::newRow("twice the pixels") << 0 << true << QSize(800, 500) << 2.0 << 9.5;
-    QTest::newRow("one and a half the pixels") << 0 << false << QSize(800, 500) << 1.5 << 9.5;
-    // The calls reach below the board; their texts spill out of their boxes.
-    QTest::newRow("tiny board") << 0 << true << QSize(120, 90) << 1.0 << 9.5;
+    QTest::addColumn<bool>("counted"); // a "+N väntande" box stands for calls not drawn
+    QTest::newRow("landscape flat, 7 to 8 min") << 0 << false << QSize(800, 500) << 1.0 << 7.5 << false;
+    QTest::newRow("landscape shaded, 9 to 10 min") << 0 << true << QSize(800, 500) << 1.0 << 9.5 << false;
+    QTest::newRow("narrow columns, 99 to 100 min") << 0 << true << QSize(330, 700) << 1.0 << 99.5 << false;
+    QTest::newRow("portrait shaded") << 1 << true << QSize(2600, 400) << 1.0 << 9.5 << false;
+    QTest::newRow("twice the pixels") << 0 << true << QSize(800, 500) << 2.0 << 9.5 << false;
+    QTest::newRow("one and a half the pixels") << 0 << false << QSize(800, 500) << 1.5 << 9.5 << false;
+    // The boxes shrink to a tiny board.
+    QTest::newRow("tiny board") << 0 << true << QSize(120, 90) << 1.0 << 9.5 << false;
+    // One call drawn, a "+2 väntande" box for the others.
+    QTest::newRow("calls that do not fit counted") << 0 << true << QSize(800, 130) << 1.0 << 9.5 << true;
 }
 
 void TestWaitingTime::minuteRefreshMatchesFullPaint()
@@ -246,6 +249,7 @@ void TestWaitingTime::minuteRefreshMatchesFullPaint()
     QFETCH(QSize, size);
     QFETCH(double, ratio);
     QFETCH(double, from);
+    QFETCH(bool, counted);
     auto board = [&](TDateTime now) { return waitingBoard(mode, shaded, size, true, now, ratio); };
     const TDateTime then = kCall + from * kMinute;
     const TDateTime later = then + kMinute;
@@ -253,6 +257,7 @@ void TestWaitingTime::minuteRefreshMatchesFullPaint()
     TCallList list = refreshList();
     auto refreshed = board(then);
     refreshed->PaintBox1Paint(list);
+    QCOMPARE(!refreshed->overflowBoxes().empty(), counted);
     const QImage before = refreshed->image().copy();
     const std::optional<QRegion> redrawn = refreshed->refreshWaitingTimes(list, later);
     QVERIFY(redrawn.has_value());
@@ -475,7 +480,7 @@ void TestWaitingTime::settingsOffLeaveTheBoardAsItWas()
 
     TCallList list = waitingList();
     RecordingMessages messages;
-    CallBoardWidget plain(list, messages, [](const QString&) {});
+    CallBoardWidget plain(list, messages, [](const QString&) { return true; });
     BoardSettings s;
     s.FPaintEffect = false;
     plain.setBoardSettings(s);

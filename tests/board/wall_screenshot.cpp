@@ -6,12 +6,11 @@
 
 #include "BoardLists.h"
 #include "RecordingMessages.h"
+#include "ScreenshotBackground.h"
 
 #include "display/board/CallBoardWidget.h"
 
 #include <QApplication>
-#include <QLinearGradient>
-#include <QPainter>
 
 #include <cstdio>
 
@@ -40,17 +39,9 @@ int main(int argc, char** argv)
                             {{QStringLiteral("Akuten"), 31, 0x00C0FF, ago(3)}}));
 
     RecordingMessages messages;
-    CallBoardWidget board(list, messages, [](const QString&) {}, [&] { return now; });
+    CallBoardWidget board(list, messages, [](const QString&) { return true; }, [&] { return now; });
     board.renderer().setLongTimeFormat(QStringLiteral("HH:mm:ss"));
-    QImage picture(1280, 720, QImage::Format_RGB32);
-    {
-        QPainter p(&picture);
-        QLinearGradient g(0, 0, 0, 720);
-        g.setColorAt(0, QColor(0x16, 0x32, 0x4f));
-        g.setColorAt(1, QColor(0x2a, 0x6f, 0x97));
-        p.fillRect(picture.rect(), g);
-    }
-    board.renderer().setBackgroundPicture(picture);
+    board.renderer().setBackgroundPicture(ScreenshotBackground());
     board.setKliniknamn(QStringLiteral("Vårdcentralen Norr"));
     BoardSettings s;
     board.setBoardSettings(s);

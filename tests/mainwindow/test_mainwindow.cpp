@@ -119,6 +119,21 @@ FakeServer::Responder CallServer(const QString& version)
     };
 }
 
+// Shown and connected, the server's list drawn, the pointer moved onto
+// its first call.
+bool pointAtFirstCall(Fixture& f)
+{
+    f.server.setResponder(CallServer(QStringLiteral("1.10.4")));
+    TfrmTeskShowMain& w = *f.window;
+    w.show();
+    if (!waitUntil([&] { return w.model().CallList.size() == 1; }))
+        return false;
+    w.PaintBox1->PaintBox1Paint();
+    const TViewRect r = w.model().CallList[0]->CurrentCallList[0]->ViewRect;
+    w.PaintBox1->PaintBox1MouseMove((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    return r.Right > r.Left;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -680,16 +695,29 @@ private Q_SLOTS:
     void boardConfirmsOnTheConnection()
     {
         Fixture f;
-        f.server.setResponder(CallServer(QStringLiteral("1.10.4")));
+        QVERIFY(pointAtFirstCall(f));
         TfrmTeskShowMain& w = *f.window;
-        w.show();
-        QVERIFY(waitUntil([&] { return w.model().CallList.size() == 1; }));
-        w.PaintBox1->PaintBox1Paint();
-        const TViewRect r = w.model().CallList[0]->CurrentCallList[0]->ViewRect;
-        QVERIFY(r.Right > r.Left);
-        w.PaintBox1->PaintBox1MouseMove((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
         w.PaintBox1->PaintBox1DblClick();
         QVERIFY(f.server.waitForReceived(QStringLiteral("\u00A4COMING:5:7:COMING\u00A4")));
+    }
+
+    // With the connection down the board says the confirmation did not go
+    // out, and nothing is sent when it comes back.
+    void boardSaysWhenNotConnected()
+    {
+        Fixture f;
+        QVERIFY(pointAtFirstCall(f));
+        TfrmTeskShowMain& w = *f.window;
+        f.server.dropClient();
+        QVERIFY(waitUntil([&] { return !w.connection().isConnected(); }));
+        f.server.clearReceived();
+        const std::size_t before = f.messages.balloons.size();
+        w.PaintBox1->PaintBox1DblClick();
+        QCOMPARE(f.messages.balloons.size(), before + 1);
+        QCOMPARE(f.messages.balloons.back().text,
+                 QStringLiteral("Bekr\u00E4ftelsen kunde inte skickas \u2013 ingen kontakt med servern."));
+        QTest::qWait(20);
+        QVERIFY(!f.server.received().contains(QStringLiteral("COMING")));
     }
 
     void screenSaverSetting_data()

@@ -61,7 +61,8 @@ int main(int argc, char* argv[])
     temp.setUser(T, QStringLiteral("ConfirmPrefix"), QStringLiteral("Bekr. "));
     temp.setUser(T, QStringLiteral("PreventScreenSaver"), QStringLiteral("-1"));
     // A waiting room's wall screen: waiting times, a frame after ten
-    // minutes, a quieter and darker night.
+    // minutes, boxes that fill the board, a quieter and darker night.
+    temp.setUser(T, QStringLiteral("FillBoard"), QStringLiteral("-1"));
     temp.setUser(T, QStringLiteral("ShowWaitingTime"), QStringLiteral("-1"));
     temp.setUser(T, QStringLiteral("EscalateAfterMinutes"), QStringLiteral("10"));
     temp.setUser(T, QStringLiteral("NightFrom"), QStringLiteral("22.00"));

@@ -288,13 +288,13 @@ private Q_SLOTS:
             << QStringList{}
             << QStringList{"cbShowWaitingTime=0", "cbEscalate=0", "SeEscalate=10", "enabled:seEscalateAfter=0",
                            "cbNightMode=0", "edNightFrom=", "edNightTo=", "seNightBrightness=40", "seNightVolume=50",
-                           "enabled:edNightFrom=0"};
+                           "enabled:edNightFrom=0", "cbFillBoard=0"};
         QTest::newRow("everything stored")
             << QStringList{"ShowWaitingTime=-1", "EscalateAfterMinutes=15", "NightFrom=22:00", "NightTo=06:00",
-                           "NightBrightness=25", "NightVolume=10"}
+                           "NightBrightness=25", "NightVolume=10", "FillBoard=-1"}
             << QStringList{"cbShowWaitingTime=1", "cbEscalate=1", "SeEscalate=15", "enabled:seEscalateAfter=1",
                            "cbNightMode=1", "edNightFrom=22:00", "edNightTo=06:00", "seNightBrightness=25",
-                           "seNightVolume=10", "enabled:edNightFrom=1"};
+                           "seNightVolume=10", "enabled:edNightFrom=1", "cbFillBoard=1"};
         QTest::newRow("waiting time as True") << QStringList{"ShowWaitingTime=True"}
                                               << QStringList{"cbShowWaitingTime=1"};
         QTest::newRow("waiting time not a truth value") << QStringList{"ShowWaitingTime=ja"}

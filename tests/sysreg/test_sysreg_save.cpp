@@ -82,16 +82,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("escalate"); // 0: box cleared
         QTest::addColumn<QString>("from"); // empty: night box cleared
         QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("fill");
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("all on")
-            << true << 12 << "22:00" << "6:30"
+            << true << 12 << "22:00" << "6:30" << true
             << QStringList{"ShowWaitingTime=-1", "EscalateAfterMinutes=12", "NightFrom=22.00", "NightTo=06.30",
-                           "NightBrightness=35", "NightVolume=20"};
+                           "NightBrightness=35", "NightVolume=20", "FillBoard=-1"};
         QTest::newRow("all off")
-            << false << 0 << "" << ""
+            << false << 0 << "" << "" << false
             << QStringList{"ShowWaitingTime=0", "EscalateAfterMinutes=0", "NightFrom=", "NightTo=",
-                           "NightBrightness=35", "NightVolume=20"};
+                           "NightBrightness=35", "NightVolume=20", "FillBoard=0"};
     }
 
     void wallSave()
@@ -100,6 +101,7 @@ private Q_SLOTS:
         QFETCH(int, escalate);
         QFETCH(QString, from);
         QFETCH(QString, to);
+        QFETCH(bool, fill);
         QFETCH(QStringList, expected);
         SysRegFixture f;
         QVERIFY(f.connectToServer());
@@ -113,6 +115,7 @@ private Q_SLOTS:
         p.edNightTo->setText(to.isEmpty() ? QStringLiteral("05:00") : to);
         p.seNightBrightness->setValue(35);
         p.seNightVolume->setValue(20);
+        p.cbFillBoard->setChecked(fill);
 
         f.server.clearReceived();
         f.dialog->btnSave->click();

@@ -7,6 +7,7 @@
 #include "display/board/HlsColor.h"
 #include "display/board/RoundBox.h"
 #include "display/board/ShortTimeText.h"
+#include "display/board/StackFit.h"
 #include "display/board/WaitingTime.h"
 
 #include <QFontMetrics>
@@ -28,6 +29,8 @@ constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kBlack = 0x000000;
 constexpr int kWatermarkStartSize = 10;
 constexpr int kHeaderStartSize = 12;
+// A caller's name stays readable down to this size.
+constexpr int kReadableSize = 10;
 constexpr int kWatermarkPercent = 70; // share of the picture under the name
 
 int clampToInt(qint64 v)
@@ -142,15 +145,31 @@ QSize watermarkBox(int mode, int W, int H)
     return mode == 0 ? QSize(W - 40, H / 5) : QSize(H - 40, W / 5);
 }
 
-// Resources that get a column (or row) of the board.
+// Whether a resource gets a column (or row) of the board: with
+// AlwaysShowAll every one, otherwise those with calls, side by side.
+bool hasSlot(const TCallObject* call, const BoardSettings& settings)
+{
+    return call && (settings.ShowingAlwaysShowAll || !call->CurrentCallList.empty());
+}
+
 int slotCount(const TCallList& list, const BoardSettings& settings)
 {
     int n = 0;
     for (const auto& call : list) {
-        if (call && (settings.ShowingAlwaysShowAll || !call->CurrentCallList.empty()))
+        if (hasSlot(call.get(), settings))
             ++n;
     }
     return n;
+}
+
+// A call's text fitted into its box from `start`. After a shrink the
+// result grows again as a later call's would, since a shrink settles for a
+// strict fit that the growth does not ask for: calls with alike texts get
+// alike sizes, the first as well.
+int fitCallText(Tools& tools, const QString& face, int start, QSize box, const QString& text)
+{
+    const int s = tools.fit(face, start, box, text);
+    return s < start ? tools.fit(face, s, box, text) : s;
 }
 
 bool boxesShown(int n, const BoardSettings& settings)
@@ -182,6 +201,7 @@ struct CallBoard::Private {
     QString kliniknamn;
     QString timeFormat; // empty: the locale's, taken at each paint
     bool showWaiting = false;
+    bool fill = false;
     TDateTime now = 0;
     QImage bt2;   // the picture
     QSize size;   // board pixels
@@ -272,7 +292,11 @@ struct CallBoard::Private {
         int U = 0;
         int V = 0;
         int size = 0;
+        // Call boxes a resource has room for; one with more shows one
+        // fewer and its "+N väntande" box in the last place.
+        qint64 places = 0;
     };
+    std::vector<OverflowBox> overflow;
     std::optional<Headers> headers;
     Headers measureHeaders(const TCallList& list, int n, Tools& tools);
     // Metrics by size for ink(), of the face and ratio of one refresh.
@@ -352,6 +376,7 @@ void CallBoard::Private::paint(TCallList& list, bool cached)
     linesValid = false;
     lines.clear();
     headers.reset();
+    overflow.clear();
     ensureFrame();
     if (frame.isNull())
         return;
@@ -640,7 +665,7 @@ void CallBoard::Private::drawBoxes(QPainter& p, TCallList& list, int n, Tools& t
                + ShortTimeText(caller->CallComingTimeStamp, timeFormatNow);
             F = tools.extent(face, size, L1).width() > tools.extent(face, size, L2).width() ? L1 : L2;
         }
-        size = tools.fit(face, size, QSize(U, V / 2), F);
+        size = fitCallText(tools, face, size, QSize(U, V / 2), F);
         const int w = tools.extent(face, size, F).width();
         // A line's height is the font's, whatever the text: nothing to shape.
         const int h = tools.extent(face, size, QString()).height();
@@ -656,11 +681,18 @@ void CallBoard::Private::drawBoxes(QPainter& p, TCallList& list, int n, Tools& t
         l.line[1] = {L2, y2, boxShows || textReaches(l.x, y2, tools.extent(face, size, L2)), {}};
         return l;
     };
+    if (!replay)
+        overflow.clear();
+    qint64 slot = -1;
     for (std::size_t ri = 0; ri < list.size(); ++ri) {
         TCallObject* call = list[ri].get();
         if (!call)
             continue;
-        const qint64 r = qint64(ri);
+        if (!hasSlot(call, settings)) {
+            call->ViewRect = {};
+            continue;
+        }
+        const qint64 r = ++slot;
 
         // Header rectangle and the separator along its far side.
         const TViewRect header = landscape ? makeRect(u * r + 1, 0, u * (r + 1), v) : makeRect(0, v * r + 1, u, v * (r + 1));
@@ -691,6 +723,14 @@ void CallBoard::Private::drawBoxes(QPainter& p, TCallList& list, int n, Tools& t
             }
         }
 
+        auto callRect = [&](qint64 t) {
+            return landscape ? makeRect(u * r + 1, (v + 1) * (t + 1) - 1, u * (r + 1), (v + 1) * (t + 2))
+                             : makeRect((u + 1) * (t + 1), v * r + 1, (u + 1) * (t + 2), v * (r + 1));
+        };
+        const qint64 count = qint64(call->CurrentCallList.size());
+        // Past its places a resource shows "+N väntande" instead of its last call.
+        const qint64 shownCount = count > headers->places ? headers->places - 1 : count;
+        QStringList hiddenCallers;
         int size = hs;
         bool restHidden = false;
         for (std::size_t ti = 0; ti < call->CurrentCallList.size(); ++ti) {
@@ -698,15 +738,22 @@ void CallBoard::Private::drawBoxes(QPainter& p, TCallList& list, int n, Tools& t
             if (!caller)
                 continue;
             const qint64 t = qint64(ti);
-            const TViewRect rect = landscape ? makeRect(u * r + 1, (v + 1) * (t + 1) - 1, u * (r + 1), (v + 1) * (t + 2))
-                                             : makeRect((u + 1) * (t + 1), v * r + 1, (u + 1) * (t + 2), v * (r + 1));
+            const bool shown = t < shownCount;
+            const TViewRect rect = shown ? callRect(t) : TViewRect{};
             caller->ViewRect = rect;
+            if (!shown)
+                hiddenCallers << caller->CallerName;
             CallerLines laid;
             if (replay) {
                 if (replayed >= replay->size())
                     throw std::logic_error("The call list changed since it was laid out");
             } else {
-                laid = layCaller(caller, rect, t, r, size, restHidden);
+                if (shown) {
+                    laid = layCaller(caller, rect, t, r, size, restHidden);
+                } else {
+                    laid.caller = caller;
+                    laid.hidden = true;
+                }
                 if (record)
                     record->push_back(laid);
             }
@@ -726,6 +773,23 @@ void CallBoard::Private::drawBoxes(QPainter& p, TCallList& list, int n, Tools& t
             for (std::size_t k = 0; k < draw.size(); ++k) {
                 if (draw[k])
                     TextOutTopLeft(p, scale.map(l.x), scale.map(l.line[k].y), l.line[k].text);
+            }
+        }
+        if (shownCount < count) {
+            const TViewRect rect = callRect(shownCount);
+            if (!replay)
+                overflow.push_back({call->CallLopnr, call->CallName, rect, hiddenCallers});
+            if (onBoard(rect))
+                drawBox(rect, call->CallColour, kBlack, shaded);
+            const QString text = WaitingMoreText(count - shownCount);
+            const int moreSize = fitCallText(tools, face, hs, QSize(U, V / 2), text);
+            const QSize e = tools.extent(face, moreSize, text);
+            const qint64 x = landscape ? u * r + (U / 2 - e.width() / 2) : (u + 1) * (shownCount + 1) + (U / 2 - e.width() / 2);
+            const qint64 y = (landscape ? (v + 1) * (shownCount + 1) : v * r) + (V / 2 - e.height() / 2);
+            if (textReaches(x, y, e) && textDrawn(x, y, e)) {
+                p.setFont(BoardFont(face, moreSize, scale.ratio));
+                p.setPen(ToQColor(ContrastColor(call->CallColour)));
+                TextOutTopLeft(p, scale.map(x), scale.map(y), text);
             }
         }
     }
@@ -752,13 +816,39 @@ CallBoard::Private::Headers CallBoard::Private::measureHeaders(const TCallList& 
     if (nw <= 0 || nh <= 0)
         throw std::runtime_error("Division by zero");
     Headers h;
-    if (settings.TESKShowMode == 0) {
+    const bool landscape = settings.TESKShowMode == 0;
+    if (landscape) {
         h.U = size.width() / n;
         h.V = truncQuotient(h.U, double(nw) / double(nh));
     } else {
         h.V = size.height() / n;
         h.U = truncQuotient(h.V, double(nh) / double(nw));
     }
+
+    // The calls' direction: down a column (V), along a row (U). Its floor
+    // keeps the callers' names readable: two lines of the readable size in
+    // a column's box, the widest name at that size in a row's.
+    qint64 busiest = 0;
+    int floor = 0;
+    const int lineHeight = tools.extent(face, kReadableSize, QString()).height();
+    for (const auto& call : list) {
+        if (!hasSlot(call.get(), settings))
+            continue;
+        busiest = std::max<qint64>(busiest, qint64(call->CurrentCallList.size()));
+        if (landscape)
+            continue;
+        for (const auto& caller : call->CurrentCallList) {
+            if (caller)
+                floor = std::max(floor, tools.extent(face, kReadableSize, settings.FCallPrefix + caller->CallerName).width() + 1);
+        }
+    }
+    if (landscape)
+        floor = 2 * (lineHeight + 1);
+    int& along = landscape ? h.V : h.U;
+    const StackFit stack = FitStack(along, landscape ? size.height() : size.width(), busiest, floor, fill);
+    along = stack.extent;
+    h.places = stack.places;
+
     h.size = tools.fit(face, kHeaderStartSize, QSize(h.U, h.V), N);
     return h;
 }
@@ -807,6 +897,13 @@ void CallBoard::setWaitingTime(bool show, TDateTime now)
     d->now = now;
 }
 bool CallBoard::showsWaitingTime() const { return d->showWaiting; }
+void CallBoard::setFillBoard(bool fill)
+{
+    if (fill != d->fill)
+        d->linesValid = false;
+    d->fill = fill;
+}
+bool CallBoard::fillsBoard() const { return d->fill; }
 void CallBoard::setLongTimeFormat(const QString& format)
 {
     d->timeFormat = format;
@@ -825,6 +922,7 @@ std::optional<QRegion> CallBoard::refreshWaitingTimes(TCallList& callList, TDate
 }
 
 const QImage& CallBoard::image() const { return d->frame; }
+const std::vector<OverflowBox>& CallBoard::overflowBoxes() const { return d->overflow; }
 
 void CallBoard::clearCaches()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/BoardSettings.h"
+#include "display/board/CallSelection.h"
 #include "protocol/Records.h"
 
 #include <QImage>
@@ -10,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tesk {
 
@@ -26,6 +28,13 @@ namespace tesk {
 // it to the reference, pixel for pixel. On a scaled screen both draw the
 // boxes at device pixels (DrawScaledBox), the cached path through its
 // sprites at a whole ratio.
+//
+// No waiting call is lost off the board's edge: when the busiest resource's
+// calls would not all fit, the header and call boxes shrink along the
+// calls' direction down to a readable floor, and a resource that still has
+// more shows as many as fit and a "+N väntande" box in place of the last
+// (overflowBoxes()); its hidden calls keep an empty ViewRect. A board on
+// which everything fits is laid out exactly as without this.
 class CallBoard {
 public:
     enum class Path { Cached, Reference };
@@ -65,10 +74,18 @@ public:
     void setWaitingTime(bool show, TDateTime now);
     bool showsWaitingTime() const;
 
+    // The wall layout (TESK/FillBoard): the boxes share the board's height
+    // (columns) or width (rows) equally among the busiest resource's calls,
+    // up to a quarter of it each, and their texts are fitted to them.
+    void setFillBoard(bool fill);
+    bool fillsBoard() const;
+
     // Composes the whole board into image(). Throws std::exception when the
     // board cannot be drawn (the image then holds what was drawn so far).
     void PaintBox1Paint(TCallList& callList, Path path = Path::Cached);
     const QImage& image() const;
+    // The "+N väntande" boxes of the last composition.
+    const std::vector<OverflowBox>& overflowBoxes() const;
 
     // The waiting times at `now` drawn over the last composition, which must
     // have been of this same list (records unchanged) on the cached path:

@@ -5,6 +5,7 @@
 #include "common/UserMessages.h"
 #include "display/board/HlsColor.h"
 #include "display/board/WaitingTime.h"
+#include "platform/BringToFront.h"
 #include "protocol/DateTimeValue.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +29,9 @@ const QString kBackgroundFailure = QStringLiteral("Det gick inte att byta bakgru
 const QString kFirstBackgroundFailure = QStringLiteral("Error loading background bitmap!\r\r");
 const QString kConfirm = QStringLiteral("Bekräfta ");
 const QString kNothingSelected = QStringLiteral("Ingen kallelse markerad");
+const QString kNotSent = QStringLiteral("Bekräftelsen kunde inte skickas – ingen kontakt med servern.");
+// The balloon lists this many of the hidden calls by name.
+constexpr int kHiddenNamesShown = 20;
 
 // The board pixel a pointer position lies in. Positions are fractional on a
 // scaled screen; a pixel holds every position from its left edge up to (not
@@ -91,6 +96,7 @@ void CallBoardWidget::composeNeeded()
 void CallBoardWidget::setWallSettings(const WallSettings& settings)
 {
     m_wall = settings;
+    m_board.setFillBoard(m_wall.FillBoard);
     // The settings come again at every connection: a running timer already
     // waits for the next whole minute and keeps doing so.
     if (!(m_wall.ShowWaitingTime || m_wall.EscalateAfterMinutes > 0))
@@ -206,8 +212,10 @@ QString CallBoardWidget::kliniknamn() const { return m_board.kliniknamn(); }
 
 void CallBoardWidget::callListReplaced()
 {
-    // Nothing selected is held, so nothing needs forgetting: the new records
-    // carry zero rectangles and are hit only after they have been drawn.
+    // A call the pointer rests on in the new list was not chosen: it may be
+    // another one that slid under it. The new records carry zero rectangles
+    // and are hit only after they have been drawn and the pointer moves.
+    m_selection = {};
     m_listAwaitingPaint = true;
     composeNeeded();
 }
@@ -358,11 +366,21 @@ void CallBoardWidget::reportPaintFailure(const QString& reason)
     });
 }
 
-void CallBoardWidget::PaintBox1MouseMove(int x, int y) { m_pointer = QPoint(x, y); }
+void CallBoardWidget::PaintBox1MouseMove(int x, int y)
+{
+    m_pointer = QPoint(x, y);
+    m_selection = HitTestBoard(m_callList, m_board.overflowBoxes(), x, y);
+}
+
+void CallBoardWidget::pointerAt(int x, int y)
+{
+    if (m_pointer != QPoint(x, y))
+        PaintBox1MouseMove(x, y);
+}
 
 void CallBoardWidget::PopupMenu1Popup(int x, int y)
 {
-    m_pointer = QPoint(x, y);
+    pointerAt(x, y);
     PopupMenu1Popup();
 }
 
@@ -383,30 +401,49 @@ void CallBoardWidget::menuItemChosen()
 {
     // The call the caption named, even when a list arrived while the menu
     // was open: that is the one the user chose.
-    if (m_menuSelection.hasCaller && m_send)
-        m_send(ComingFrame(m_menuSelection.CallLopnr, m_menuSelection.CallerLopnr));
+    confirm(m_menuSelection);
 }
 
-void CallBoardWidget::Bekrfta1Click()
+void CallBoardWidget::Bekrfta1Click() { confirm(m_selection); }
+
+void CallBoardWidget::confirm(const CallSelection& selection)
 {
-    const CallSelection sel = selection();
-    if (!sel.hasCaller || !m_send)
+    if (!selection.hasCaller)
         return;
-    m_send(ComingFrame(sel.CallLopnr, sel.CallerLopnr));
+    // A board that offers "Bekräfta" while the server is out of reach must
+    // not let the user believe the call was confirmed.
+    if (!m_send || !m_send(ComingFrame(selection.CallLopnr, selection.CallerLopnr))) {
+        qCWarning(lcBoard) << "confirmation not sent, no connection:" << selection.CallLopnr << selection.CallerLopnr;
+        m_messages.ShowInfoBalloon(kNotSent, this);
+    }
 }
 
 void CallBoardWidget::PaintBox1DblClick(int x, int y)
 {
-    m_pointer = QPoint(x, y);
+    pointerAt(x, y);
     PaintBox1DblClick();
 }
 
-void CallBoardWidget::PaintBox1DblClick() { Bekrfta1Click(); }
-
-CallSelection CallBoardWidget::selection() const
+void CallBoardWidget::PaintBox1DblClick()
 {
-    return m_pointer ? HitTestBoard(m_callList, m_pointer->x(), m_pointer->y()) : CallSelection{};
+    if (m_selection.hasHiddenCallers)
+        showHiddenCallers(m_selection);
+    else
+        Bekrfta1Click();
 }
+
+void CallBoardWidget::showHiddenCallers(const CallSelection& selection)
+{
+    BringToFront(window()->windowHandle());
+    const QStringList& names = selection.hiddenCallers;
+    QStringList lines{selection.CallName + QLatin1Char(':')};
+    lines += names.mid(0, kHiddenNamesShown);
+    if (names.size() > kHiddenNamesShown)
+        lines << QStringLiteral("… och %1 till").arg(names.size() - kHiddenNamesShown);
+    m_messages.ShowInfoBalloon(lines.join(QLatin1Char('\r')), this);
+}
+
+CallSelection CallBoardWidget::selection() const { return m_selection; }
 
 QMenu* CallBoardWidget::PopupMenu1() const { return m_menu; }
 
@@ -441,6 +478,13 @@ void CallBoardWidget::mouseMoveEvent(QMouseEvent* event)
     const QPoint pos = boardPoint(event->position());
     PaintBox1MouseMove(pos.x(), pos.y());
     QWidget::mouseMoveEvent(event);
+}
+
+void CallBoardWidget::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = boardPoint(event->position());
+    pointerAt(pos.x(), pos.y());
+    QWidget::mousePressEvent(event);
 }
 
 void CallBoardWidget::mouseDoubleClickEvent(QMouseEvent* event)

@@ -33,7 +33,7 @@ class UserMessages;
 //
 // How the main window uses it:
 //   auto* board = new CallBoardWidget(CallList, messages,
-//       [this](const QString& frame) { connection->Send(frame); }, this);
+//       [this](const QString& frame) { return connection->Send(frame); }, this);
 //   board->setBoardSettings(settings);          // at start and at every connection
 //   board->setKliniknamn(name);                  // on RETKLINIKNAMN
 //   board->setCurrentPath(paths.CurrentPath);    // before the first picture is loaded
@@ -52,18 +52,25 @@ class UserMessages;
 // succeeds again; the program goes on.
 //
 // The call list stays the main window's; the widget reads it and writes the
-// ViewRect of every record it draws. What is selected is never remembered:
-// a double-click or a menu is hit-tested at its own position against the
-// rectangles of the last paint, so a new list that moved the boxes under a
-// resting pointer cannot make it confirm the call that used to be there.
-// Only an open menu keeps what it offered (as numbers, never as pointers
-// into the list), so its item confirms the call its caption names.
+// ViewRect of every record it draws. The selection follows the pointer's
+// moves, hit-tested against the rectangles of the last paint and held as
+// numbers (never as pointers into the list), and a new list clears it: a
+// double-click confirms only a call the pointer was moved onto after it
+// was drawn, never one that a new list slid under a resting pointer. A
+// click or menu at a place the pointer was not last seen counts as a move
+// there (a touch screen has no moves). An open menu keeps what it offered,
+// so its item confirms the call its caption names. A confirmation that
+// cannot go out (no connection) says so in a balloon.
+//
+// A double-click on a "+N väntande" box brings the window to the front and
+// shows the names of the calls it stands for in a balloon.
 class CallBoardWidget : public QWidget {
     Q_OBJECT
 public:
     // Sends one complete frame on the main connection (the connection encodes
-    // it to the wire's code page).
-    using SendFunction = std::function<void(const QString& frame)>;
+    // it to the wire's code page); false when there is no connection to
+    // send it on.
+    using SendFunction = std::function<bool(const QString& frame)>;
     // The local date-time that waiting times are counted to.
     using Clock = std::function<TDateTime()>;
 
@@ -153,11 +160,11 @@ public:
     // position when the menu has no position of its own (the keyboard).
     void PopupMenu1Popup(int x, int y);
     void PopupMenu1Popup();
-    // Confirms the call under the pointer's last position, as the boxes are now.
+    // Confirms the selected call.
     void Bekrfta1Click();
     void PaintBox1DblClick(int x, int y);
     void PaintBox1DblClick();
-    // What lies under the pointer's last position, as the boxes are now.
+    // What the pointer was last moved onto, since the list was last replaced.
     CallSelection selection() const;
     QMenu* PopupMenu1() const;
     QAction* Bekrfta1() const;
@@ -166,6 +173,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -184,6 +192,10 @@ private:
     bool boardOutOfDate() const;
     void composeNeeded();
     void menuItemChosen();
+    // An action at (x, y): where the pointer was not last seen, it moved there.
+    void pointerAt(int x, int y);
+    void confirm(const CallSelection& selection);
+    void showHiddenCallers(const CallSelection& selection);
 
     TCallList& m_callList;
     UserMessages& m_messages;
@@ -193,6 +205,7 @@ private:
     mutable StaleBanner m_banner;
     QTimer m_backGroundTimer;
     std::optional<QPoint> m_pointer; // last seen over the board; leaving does not forget it
+    CallSelection m_selection;       // what the pointer was last moved onto
     CallSelection m_menuSelection;   // what the open menu's item offers
     QMenu* m_menu = nullptr;
     QAction* m_confirmItem = nullptr;

@@ -5,7 +5,9 @@
 
 namespace tesk {
 
-CallSelection HitTestBoard(const TCallList& callList, int x, int y)
+CallSelection HitTestBoard(const TCallList& callList, int x, int y) { return HitTestBoard(callList, {}, x, y); }
+
+CallSelection HitTestBoard(const TCallList& callList, const std::vector<OverflowBox>& overflow, int x, int y)
 {
     CallSelection sel;
     for (const auto& call : callList) {
@@ -24,6 +26,17 @@ CallSelection HitTestBoard(const TCallList& callList, int x, int y)
         if (call->ViewRect.contains(x, y)) {
             sel.hasCallObject = true;
             sel.CallLopnr = call->CallLopnr;
+            return sel;
+        }
+    }
+    // After the calls: the upper box wins the row it shares with the last drawn call.
+    for (const OverflowBox& box : overflow) {
+        if (box.ViewRect.contains(x, y)) {
+            sel.hasCallObject = true;
+            sel.CallLopnr = box.CallLopnr;
+            sel.hasHiddenCallers = true;
+            sel.CallName = box.CallName;
+            sel.hiddenCallers = box.hiddenCallers;
             return sel;
         }
     }

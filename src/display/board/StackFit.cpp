@@ -1,0 +1,33 @@
+#include "display/board/StackFit.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tesk {
+
+StackFit FitStack(int extent, qint64 length, qint64 busiest, int floor, bool fill)
+{
+    const qint64 k = std::max<qint64>(busiest, 0);
+    const qint64 current = std::max(extent, 0);
+    const qint64 readable = std::max(floor, 0);
+    const qint64 sharing = length / (k + 1) - 1; // header and calls alike
+    qint64 chosen = current;
+    if (fill) {
+        const qint64 quarter = length / 4 - 1;
+        chosen = std::max(std::min(sharing, quarter), std::min(readable, quarter));
+    } else if (k > 0 && (current + 1) * (k + 1) > length) {
+        chosen = std::max(sharing, std::min(current, readable));
+    }
+    chosen = std::clamp<qint64>(chosen, 0, std::numeric_limits<int>::max() - 1);
+    StackFit fit;
+    fit.extent = int(chosen);
+    fit.places = std::max<qint64>(length / (chosen + 1) - 1, 1);
+    return fit;
+}
+
+QString WaitingMoreText(qint64 hidden)
+{
+    return QStringLiteral("+%1 väntande").arg(hidden);
+}
+
+} // namespace tesk
