@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace tesk {
 
@@ -183,6 +184,7 @@ void Announcer::SayDue()
 
     const TDateTime now = m.now();
     QString text;
+    QList<TLastSaid> handed; // the calls in the text, as they were before
     for (const auto& record : m.model->SayList) {
         // Whole seconds: the repeat timer's tick five minutes after a pass
         // lands a few milliseconds either side of it, and it must count as
@@ -201,10 +203,11 @@ void Announcer::SayDue()
                 continue;
         }
         text += record->CallerName + QStringLiteral(" kallar på ") + record->CallName + QStringLiteral(", \r");
+        handed.append(*record);
         record->LastSaid = now;
     }
     if (!text.isEmpty() && m.say)
-        m.say(text);
+        m.say(SpeechFor(text, handed, now));
 
     if (m.sayTimer) {
         if (Setting(QStringLiteral("RepeatSayInfo"), true))
@@ -212,6 +215,66 @@ void Announcer::SayDue()
         else
             m.sayTimer->stop();
     }
+}
+
+SpeechRequest Announcer::SpeechFor(const QString& text, const QList<TLastSaid>& handed, TDateTime stamp)
+{
+    // The calls of this pass are marked as said when it is handed over, so
+    // that the next list does not say them twice while the engine speaks.
+    // A record still carrying the stamp this pass gave it is the pass's
+    // own; a later pass that took the call over has stamped it anew.
+    struct Call {
+        TLastSaid before;
+        bool confirmed; // by somebody when the pass was made
+        std::optional<TDateTime> stamp; // none: no longer this pass's
+    };
+    auto pass = std::make_shared<QList<Call>>();
+    for (const TLastSaid& call : handed) {
+        const TCaller* caller = m.model->findCaller(call.CallLopnr, call.CallerLopnr);
+        pass->append({call, caller && caller->CallComingLopnr > 0, stamp});
+    }
+    const auto ownRecord = [this](const Call& call) -> TLastSaid* {
+        if (!call.stamp)
+            return nullptr;
+        for (const auto& record : m.model->SayList) {
+            if (KeyOf(*record) == KeyOf(call.before))
+                return record->LastSaid == *call.stamp ? record.get() : nullptr;
+        }
+        return nullptr;
+    };
+    SpeechRequest request;
+    request.text = text;
+    request.setOwner(this);
+    // Said after all, later: only the calls still in the list that nobody
+    // has confirmed meanwhile, and counted from now.
+    request.again = [this, pass, ownRecord] {
+        const TDateTime now = m.now();
+        QString text;
+        for (Call& call : *pass) {
+            TLastSaid* record = ownRecord(call);
+            call.stamp.reset();
+            if (!record)
+                continue;
+            // Somebody is on the way since: it stays counted as said.
+            const TCaller* caller = m.model->findCaller(call.before.CallLopnr, call.before.CallerLopnr);
+            if (caller && caller->CallComingLopnr > 0 && !call.confirmed)
+                continue;
+            text += record->CallerName + QStringLiteral(" kallar på ") + record->CallName + QStringLiteral(", \r");
+            record->LastSaid = now;
+            call.stamp = now;
+        }
+        return text;
+    };
+    // Never heard: the calls are as unsaid as before, and due again.
+    request.done = [pass, ownRecord](bool spoken) {
+        if (spoken)
+            return;
+        for (const Call& call : *pass) {
+            if (TLastSaid* record = ownRecord(call))
+                record->LastSaid = call.before.LastSaid;
+        }
+    };
+    return request;
 }
 
 void Announcer::TrayIcon1DblClick()
