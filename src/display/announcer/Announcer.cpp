@@ -2,6 +2,7 @@
 
 #include "common/LogCategories.h"
 #include "common/SettingsStore.h"
+#include "display/announcer/PassSpeech.h"
 #include "display/connection/CallListModel.h"
 #include "protocol/DateTimeValue.h"
 
@@ -11,7 +12,6 @@
 
 #include <cmath>
 #include <exception>
-#include <optional>
 
 namespace tesk {
 
@@ -202,12 +202,12 @@ void Announcer::SayDue()
             if (caller && caller->CallComingLopnr > 0)
                 continue;
         }
-        text += record->CallerName + QStringLiteral(" kallar på ") + record->CallName + QStringLiteral(", \r");
+        text += SayLine(*record);
         handed.append(*record);
         record->LastSaid = now;
     }
     if (!text.isEmpty() && m.say)
-        m.say(SpeechFor(text, handed, now));
+        m.say(SpeechForPass(text, handed, now, *m.model, m.now, this));
 
     if (m.sayTimer) {
         if (Setting(QStringLiteral("RepeatSayInfo"), true))
@@ -215,66 +215,6 @@ void Announcer::SayDue()
         else
             m.sayTimer->stop();
     }
-}
-
-SpeechRequest Announcer::SpeechFor(const QString& text, const QList<TLastSaid>& handed, TDateTime stamp)
-{
-    // The calls of this pass are marked as said when it is handed over, so
-    // that the next list does not say them twice while the engine speaks.
-    // A record still carrying the stamp this pass gave it is the pass's
-    // own; a later pass that took the call over has stamped it anew.
-    struct Call {
-        TLastSaid before;
-        bool confirmed; // by somebody when the pass was made
-        std::optional<TDateTime> stamp; // none: no longer this pass's
-    };
-    auto pass = std::make_shared<QList<Call>>();
-    for (const TLastSaid& call : handed) {
-        const TCaller* caller = m.model->findCaller(call.CallLopnr, call.CallerLopnr);
-        pass->append({call, caller && caller->CallComingLopnr > 0, stamp});
-    }
-    const auto ownRecord = [this](const Call& call) -> TLastSaid* {
-        if (!call.stamp)
-            return nullptr;
-        for (const auto& record : m.model->SayList) {
-            if (KeyOf(*record) == KeyOf(call.before))
-                return record->LastSaid == *call.stamp ? record.get() : nullptr;
-        }
-        return nullptr;
-    };
-    SpeechRequest request;
-    request.text = text;
-    request.setOwner(this);
-    // Said after all, later: only the calls still in the list that nobody
-    // has confirmed meanwhile, and counted from now.
-    request.again = [this, pass, ownRecord] {
-        const TDateTime now = m.now();
-        QString text;
-        for (Call& call : *pass) {
-            TLastSaid* record = ownRecord(call);
-            call.stamp.reset();
-            if (!record)
-                continue;
-            // Somebody is on the way since: it stays counted as said.
-            const TCaller* caller = m.model->findCaller(call.before.CallLopnr, call.before.CallerLopnr);
-            if (caller && caller->CallComingLopnr > 0 && !call.confirmed)
-                continue;
-            text += record->CallerName + QStringLiteral(" kallar på ") + record->CallName + QStringLiteral(", \r");
-            record->LastSaid = now;
-            call.stamp = now;
-        }
-        return text;
-    };
-    // Never heard: the calls are as unsaid as before, and due again.
-    request.done = [pass, ownRecord](bool spoken) {
-        if (spoken)
-            return;
-        for (const Call& call : *pass) {
-            if (TLastSaid* record = ownRecord(call))
-                record->LastSaid = call.before.LastSaid;
-        }
-    };
-    return request;
 }
 
 void Announcer::TrayIcon1DblClick()

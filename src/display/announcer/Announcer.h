@@ -75,9 +75,6 @@ private:
     // with the list (or with any of the lists merged into the turn).
     void Announce(int CallerCount, bool countChanged);
     void SayDue();
-    // The request for one pass's calls: a call counts as said only once the
-    // engine has spoken it.
-    SpeechRequest SpeechFor(const QString& text, const QList<TLastSaid>& handed, TDateTime stamp);
     bool Setting(const QString& key, bool defaultValue) const;
 
     Services m;
