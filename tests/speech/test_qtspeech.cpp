@@ -62,7 +62,9 @@ private Q_SLOTS:
         temp.setUser(QStringLiteral("Text2Speech"), QStringLiteral("ShowErrorMsg2"), QStringLiteral("0"));
         RecordingMessages messages;
         QtSpeechBackend::Options options;
-        options.attachTimeoutMs = 5000;
+        // A speech daemon spawned on demand on a busy machine takes seconds;
+        // one left behind still starting has crashed inside libspeechd.
+        options.attachTimeoutMs = 30000;
         auto backend = std::make_unique<QtSpeechBackend>(options);
         QtSpeechBackend* qt = backend.get();
         TfrmSAPI51 engine(std::move(backend), temp.settings(), messages, QStringLiteral("ERROR"));
@@ -112,7 +114,9 @@ private Q_SLOTS:
         QtSpeechBackend::Options options;
         if (!engine.isEmpty())
             options.engines = QStringList{engine};
-        options.attachTimeoutMs = 5000;
+        // A speech daemon spawned on demand on a busy machine takes seconds;
+        // one left behind still starting has crashed inside libspeechd.
+        options.attachTimeoutMs = 30000;
         SpeechService speech(temp.settings(), messages, QtSpeechBackendFactory(options));
         QStringList outcomes;
         for (int i = 0; i < 3; ++i) {
