@@ -201,7 +201,7 @@ std::unique_ptr<AnnouncerPort> TfrmTeskShowMain::CreateAnnouncer()
     a.settings = &m_settings;
     a.window = std::make_unique<WindowEffects>(*this);
     a.sayTimer = &SayTimer;
-    a.say = [this](const QString& text) { m_speech->say(text, 1); };
+    a.say = [this](SpeechRequest request) { m_speech->say(std::move(request)); };
     a.playSound = m_services.playSound;
     a.now = m_services.announcerClock;
     auto announcer = std::make_unique<Announcer>(std::move(a));

@@ -23,8 +23,11 @@ public:
     SoundEvents& operator=(const SoundEvents&) = delete;
 
     // Starts the sound and returns at once; a sound that cannot be played
-    // is silently skipped.
-    void play(const QString& alias);
+    // is skipped. True when the platform took it.
+    bool play(const QString& alias);
+    // Whether the sound last started is still being played (false where
+    // the platform cannot tell).
+    bool playing() const;
 
     // The name the platform is asked to play for an alias.
     static QString eventId(const QString& alias);

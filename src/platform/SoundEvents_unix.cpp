@@ -13,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tesk {
 
@@ -20,6 +21,8 @@ namespace {
 
 
 const QString DefaultAlias = QStringLiteral(".default");
+// Every sound is played under this id, so that the last one can be asked after.
+[[maybe_unused]] constexpr uint32_t PlayId = 1;
 
 // The Windows aliases that installations have stored, mapped onto the
 // freedesktop sound theme's event names.
@@ -91,20 +94,32 @@ QString SoundEvents::eventId(const QString& alias)
     return WindowsAliases().value(key.toLower(), key);
 }
 
-void SoundEvents::play(const QString& alias)
+bool SoundEvents::play(const QString& alias)
 {
 #ifdef TESK_HAVE_CANBERRA
     ca_context* c = d->get();
     if (!c)
-        return;
+        return false;
     const QByteArray id = eventId(alias).toUtf8();
     // Asynchronous: canberra plays on its own thread and we do not wait.
-    const int rc = ca_context_play(c, 0, CA_PROP_EVENT_ID, id.constData(), CA_PROP_EVENT_DESCRIPTION,
+    const int rc = ca_context_play(c, PlayId, CA_PROP_EVENT_ID, id.constData(), CA_PROP_EVENT_DESCRIPTION,
                                    "Ny kallelse", nullptr);
     if (rc != CA_SUCCESS)
         qCInfo(lcSound) << "event sound" << id << "not played:" << ca_strerror(rc);
+    return rc == CA_SUCCESS;
 #else
     Q_UNUSED(alias);
+    return false;
+#endif
+}
+
+bool SoundEvents::playing() const
+{
+#ifdef TESK_HAVE_CANBERRA
+    int playing = 0;
+    return d->context && ca_context_playing(d->context, PlayId, &playing) == CA_SUCCESS && playing != 0;
+#else
+    return false;
 #endif
 }
 

@@ -26,11 +26,16 @@ QString SoundEvents::eventId(const QString& alias)
     return key.isEmpty() ? QStringLiteral(".Default") : key;
 }
 
-void SoundEvents::play(const QString& alias)
+bool SoundEvents::play(const QString& alias)
 {
     const QString id = eventId(alias);
-    // SND_ALIAS | SND_ASYNC (0x10001): returns at once; the result is of no use.
-    PlaySoundW(reinterpret_cast<LPCWSTR>(id.utf16()), nullptr, SND_ALIAS | SND_ASYNC);
+    // SND_ALIAS | SND_ASYNC (0x10001): returns at once.
+    return PlaySoundW(reinterpret_cast<LPCWSTR>(id.utf16()), nullptr, SND_ALIAS | SND_ASYNC) != FALSE;
+}
+
+bool SoundEvents::playing() const
+{
+    return false;
 }
 
 QStringList SoundEvents::labels()

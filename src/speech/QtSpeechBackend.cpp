@@ -15,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <utility>
 
 Q_DECLARE_METATYPE(tesk::SpeechVoice)
 
@@ -161,6 +162,7 @@ public:
             m_stall->stop();
         const bool wasBusy = m_busy;
         m_busy = false;
+        m_current.clear();
         if (m_tts && wasBusy)
             m_tts->stop();
     }
@@ -176,6 +178,8 @@ Q_SIGNALS:
     void initialised(bool ok, const QString& engine, const QList<tesk::SpeechVoice>& voices, const QString& current,
                      const QString& error);
     void failed(const QString& reason);
+    // The text being spoken has been said (or given up on as never begun).
+    void finished(const QString& text);
 
 private:
     void Next()
@@ -184,6 +188,7 @@ private:
             return;
         const QString text = m_queue.takeFirst();
         m_busy = true;
+        m_current = text;
         m_stall->start(StallBaseMs + StallPerCharMs * int(std::min<qsizetype>(text.size(), 100000)));
         m_tts->say(text);
     }
@@ -197,6 +202,7 @@ private:
         if (state == QTextToSpeech::Ready && m_busy) {
             m_busy = false;
             m_stall->stop();
+            Q_EMIT finished(std::exchange(m_current, QString()));
             Next();
         }
     }
@@ -211,6 +217,7 @@ private:
         }
         // It never said it started; go on with the next text.
         m_busy = false;
+        Q_EMIT finished(std::exchange(m_current, QString()));
         Next();
     }
 
@@ -218,6 +225,7 @@ private:
     {
         m_queue.clear();
         m_busy = false;
+        m_current.clear();
         if (m_stall)
             m_stall->stop();
         if (m_failed)
@@ -232,6 +240,7 @@ private:
     double m_startVolume = 1.0;
     QHash<QString, QVoice> m_voices;
     QStringList m_queue;
+    QString m_current;
     QTimer* m_stall = nullptr;
     bool m_busy = false;
     bool m_failed = false;
@@ -335,6 +344,7 @@ bool QtSpeechBackend::attachEngine(const QString& engine)
     d->worker->moveToThread(d->thread);
     connect(d->thread, &QThread::finished, d->worker, &QObject::deleteLater);
     connect(d->worker, &SpeechWorker::failed, this, [this](const QString& reason) { Q_EMIT failed(reason); });
+    connect(d->worker, &SpeechWorker::finished, this, [this](const QString& text) { Q_EMIT spoken(text); });
 
     QElapsedTimer clock;
     clock.start();

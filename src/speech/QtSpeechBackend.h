@@ -17,7 +17,8 @@ namespace tesk {
 // in a local event loop, at most attachTimeoutMs, and goes on to the next.
 // Speaking queues the texts here and hands them over one at a time, since
 // a synthesiser told to say a text while it speaks drops the one it was on. A text that has not finished
-// long after it should have counts as a failure.
+// long after it should have counts as a failure; each text that has reports spoken(). A thread hung
+// inside the synthesiser reports nothing at all, which the speech service notices on its own thread.
 //
 // Without Qt TextToSpeech in the build, attach() returns false.
 class QtSpeechBackend : public SpeechBackend {

@@ -53,6 +53,10 @@ public:
     virtual void skip() = 0;
 
 Q_SIGNALS:
+    // A text given to speak() has been said to its end (or was given up
+    // by a synthesiser that never said it started). Texts finish in the
+    // order they were given; skip() finishes none.
+    void spoken(const QString& text);
     // The synthesiser failed at any time (no audio device, the daemon went
     // away). The engine becomes not ready; nothing blocks or crashes.
     void failed(const QString& reason);

@@ -276,6 +276,7 @@ void TfrmSAPI51::btnStopClick()
 {
     if (!d->attached)
         return;
+    Q_EMIT stopped();
     try {
         d->backend->skip();
     } catch (const std::exception& e) {

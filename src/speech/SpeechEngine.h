@@ -1,6 +1,8 @@
 #pragma once
 
+#include "speech/SpeechAlarm.h"
 #include "speech/SpeechBackend.h"
+#include "speech/SpeechRequest.h"
 
 #include <QObject>
 #include <QString>
@@ -66,6 +68,8 @@ public:
 
 Q_SIGNALS:
     void readyChanged(bool ready);
+    // Speaking was stopped: what the synthesiser had queued is dropped.
+    void stopped();
 
 private:
     void ListVoices();
@@ -83,10 +87,33 @@ private:
 // engine, which the main window creates at its first activation and again
 // at every connection (when Text2Speech/UseSAPI5 is "1") and the settings
 // dialog creates when speech is switched on and none exists.
+//
+// Speech looks after itself between connections: an engine that cannot be
+// started, fails, or does not finish a text in time (watched from this
+// thread, since a synthesiser may hang inside a call on its own) is made
+// anew after 5 s, 30 s and then every 5 minutes, until one speaks a text to
+// its end. What it did not speak is kept (at most keepAtMost texts, the
+// newest winning) and said once an engine is ready again.
 class SpeechService : public QObject {
     Q_OBJECT
 public:
+    struct Timing {
+        // The waits before each new attempt after a failure; the last one
+        // repeats.
+        QList<int> backOffMs{5000, 30000, 300000};
+        // How long a text may take before the synthesiser counts as hung:
+        // longer than the synthesiser's own limit, so that one that still
+        // runs reports for itself.
+        int stallBaseMs = 30000;
+        int stallPerCharMs = 250;
+        int keepAtMost = 8;
+        // QTimer-driven alarms when not given.
+        SpeechAlarmFactory alarms;
+    };
+
     SpeechService(SettingsStore& settings, UserMessages& messages, SpeechBackendFactory factory,
+                  QObject* parent = nullptr);
+    SpeechService(SettingsStore& settings, UserMessages& messages, SpeechBackendFactory factory, Timing timing,
                   QObject* parent = nullptr);
     ~SpeechService() override;
 
@@ -95,32 +122,50 @@ public:
     void setVoiceName(const QString& name);
 
     // Marks speech not ready, discards any engine and creates a new one;
-    // a failure leaves speech off without a word. Waits for the synthesiser
-    // in an event loop; asked for again meanwhile, it creates once more
-    // when the first is done. What is said while it waits is spoken when
-    // the engine is ready (a few texts at most).
+    // a failure starts the attempts after a back-off. Waits for the
+    // synthesiser in an event loop; asked for again meanwhile, it creates
+    // once more when the first is done. What is said while it waits is
+    // kept and spoken when the engine is ready.
     void Recreate();
     // Creates an engine only when none exists.
     void CreateIfMissing();
     // Silences speech without discarding the engine (a connection that
-    // finds speech switched off); the next creation may speak again.
+    // finds speech switched off) and ends the attempts after a failure;
+    // the next creation may speak again.
     void MarkNotReady();
     TfrmSAPI51* engine() const; // null when none
 
     bool ready() const;
-    // Nothing without a ready engine.
+    // Speaks the text; without a ready engine it is kept for the next one
+    // while speech is wanted, and given up otherwise.
     void say(const QString& text, int flags = 1);
+    void say(SpeechRequest request);
     // Loudness of speech in percent (100 at start); kept for every engine
     // created later.
     void setVolume(int percent);
     int volume() const;
+
+    // Whether a new attempt after a failure is waiting, and how long its
+    // wait is.
+    bool retryPending() const;
+    int retryInMs() const;
+    // Texts waiting for an engine.
+    int keptCount() const;
 
 Q_SIGNALS:
     // The engine was created, replaced or discarded.
     void engineChanged(tesk::TfrmSAPI51* engine);
 
 private:
-    void CreateEngine();
+    void Create(bool quiet);
+    void CreateEngine(bool quiet);
+    void Speak(SpeechRequest request);
+    void SayKept();
+    void EngineLost(const QString& reason);
+    void ScheduleRetry();
+    void Retry();
+    void OnSpoken(const QString& spokenForm);
+    void WatchOldest();
 
     struct Private;
     std::unique_ptr<Private> d;

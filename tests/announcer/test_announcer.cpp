@@ -110,6 +110,8 @@ struct Fixture {
     // Runs once inside the next event sound, as if the server's lists
     // arrived while the announcement waits for a setting.
     std::function<void()> duringSound;
+    // What becomes of the texts said; spoken at once when not set.
+    std::function<void(SpeechRequest)> speech;
 
     Fixture()
     {
@@ -121,7 +123,13 @@ struct Fixture {
         window = recording.get();
         s.window = std::move(recording);
         s.sayTimer = &sayTimer;
-        s.say = [this](const QString& text) { log << QStringLiteral("Say(%1)").arg(text); };
+        s.say = [this](SpeechRequest request) {
+            log << QStringLiteral("Say(%1)").arg(request.text);
+            if (speech)
+                speech(std::move(request));
+            else if (request.done)
+                request.done(true); // a synthesiser that speaks at once
+        };
         s.playSound = [this](const QString& alias) {
             log << QStringLiteral("Sound(%1)").arg(alias);
             if (auto during = std::exchange(duringSound, nullptr))
@@ -421,6 +429,74 @@ private Q_SLOTS:
         f.receive({NurseConfirmed});
         QCOMPARE(f.tick(), QStringList{"Say(" + Line("Rum 2", "Syster Åsa") + ")"});
         f.advance(6 * Minute);
+        QCOMPARE(f.tick(), QStringList{});
+    }
+
+    // A call counts as said only once the engine has spoken it: a text
+    // given up leaves its calls due at the next pass.
+    void unspokenCallsStayDue_data()
+    {
+        QTest::addColumn<bool>("spoken");
+        QTest::newRow("spoken") << true;
+        QTest::newRow("given up") << false;
+    }
+
+    void unspokenCallsStayDue()
+    {
+        QFETCH(bool, spoken);
+        Fixture f;
+        f.on("SayBalloonInfo");
+        std::vector<SpeechRequest> held;
+        f.speech = [&](SpeechRequest r) { held.push_back(std::move(r)); };
+        f.receive({Doctor});
+        QCOMPARE(held.size(), size_t(1));
+        // Not twice while it is being spoken.
+        QCOMPARE(f.receive({Doctor, Nurse}), QStringList{"Say(" + Line("Rum 2", "Syster Åsa") + ")"});
+        held.front().done(spoken);
+        f.advance(1 * Minute);
+        QCOMPARE(f.tick(), spoken ? QStringList{} : QStringList{"Say(" + Line("Rum 1", "Dr. Ström") + ")"});
+    }
+
+    // A text kept through a failure of the synthesiser is said later with
+    // only the calls still in the list that nobody confirmed meanwhile; a
+    // call already confirmed when it was first handed over stays in.
+    void keptTextLeavesOutWhatChanged()
+    {
+        Fixture f;
+        f.on("SayBalloonInfo");
+        std::vector<SpeechRequest> held;
+        f.speech = [&](SpeechRequest r) { held.push_back(std::move(r)); };
+        const Call PorterConfirmed{QStringLiteral("Vaktmästare"), 7, {{QStringLiteral("Rum 3"), 701, 4}}};
+        const Call Other{QStringLiteral("Kurator"), 8, {{QStringLiteral("Rum 4"), 801}}};
+        f.receive({Doctor, Nurse, PorterConfirmed, Other});
+        QCOMPARE(held.size(), size_t(1));
+        f.receive({Doctor, NurseConfirmed, PorterConfirmed});
+        f.advance(2 * Minute);
+        QCOMPARE(held.front().again(), Line("Rum 1", "Dr. Ström") + Line("Rum 3", "Vaktmästare"));
+        held.front().done(true);
+        // Counted from when it was said after all.
+        f.advance(4 * Minute);
+        QCOMPARE(f.tick(), QStringList{});
+        f.advance(2 * Minute);
+        QCOMPARE(f.tick(), QStringList{"Say(" + Line("Rum 1", "Dr. Ström") + ")"});
+    }
+
+    // A call said by a later pass belongs to that pass: the earlier kept
+    // text neither says it again nor, given up, makes it due.
+    void laterPassTakesTheCallOver()
+    {
+        Fixture f;
+        f.on("SayBalloonInfo");
+        std::vector<SpeechRequest> held;
+        f.speech = [&](SpeechRequest r) { held.push_back(std::move(r)); };
+        f.receive({Doctor});
+        f.advance(6 * Minute);
+        QCOMPARE(f.tick().size(), 1);
+        QCOMPARE(held.size(), size_t(2));
+        QCOMPARE(held.front().again(), QString());
+        held.front().done(false);
+        held.back().done(true);
+        f.advance(1 * Minute);
         QCOMPARE(f.tick(), QStringList{});
     }
 

@@ -1,9 +1,12 @@
 #include "platform/SoundEvents.h"
 
+#include "PrivateSoundServer.h"
+
 #include <QDir>
 #include <QTest>
 
 using namespace tesk;
+using tesk::test::PrivateSoundServer;
 
 class TestSoundEvents : public QObject {
     Q_OBJECT
@@ -49,15 +52,52 @@ private Q_SLOTS:
         QCOMPARE(rest.removeDuplicates(), 0);
     }
 
-    // Playing never waits for the sound and survives a machine without an
-    // audio device.
+    // A sound server of the test's own, so that a sound is really played
+    // here; the test machine has no audio device.
+    void initTestCase()
+    {
+        if (m_server.start())
+            m_server.useInThisProcess();
+        else
+            qInfo("%s", qPrintable(m_server.whyNot()));
+    }
+
+    // Playing never waits for the sound: where a sound server takes it, it
+    // is still playing when play() has returned. A sound that does not
+    // exist is never reported as played, and nothing fails without a
+    // sound server.
+    void playingReturns_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("a long sound of the theme") << "phone-incoming-call" << true;
+        QTest::newRow(".default") << ".default" << true;
+        QTest::newRow("blank is the bell") << "" << true;
+        QTest::newRow("no such sound") << "no-such-sound" << false;
+    }
+
     void playingReturns()
     {
+        QFETCH(QString, alias);
+        QFETCH(bool, exists);
         SoundEvents sounds;
-        for (const QString& alias : {QStringLiteral(".default"), QStringLiteral("complete"),
-                                     QStringLiteral("no-such-sound"), QString()})
-            sounds.play(alias);
+        const bool started = sounds.play(alias);
+        const bool stillPlaying = sounds.playing();
+        if (!exists) {
+            QVERIFY(!started);
+            QVERIFY(!stillPlaying);
+            return;
+        }
+        if (!QDir(QStringLiteral("/usr/share/sounds/freedesktop/stereo")).exists())
+            QSKIP("the freedesktop sound theme is not installed");
+        if (!m_server.running())
+            QSKIP(qPrintable(QStringLiteral("no sound server here: ") + m_server.whyNot()));
+        QVERIFY(started);
+        QVERIFY(stillPlaying);
     }
+
+private:
+    PrivateSoundServer m_server;
 };
 
 QTEST_GUILESS_MAIN(TestSoundEvents)

@@ -1,6 +1,7 @@
 #include "speech/QtSpeechBackend.h"
 #include "speech/SpeechEngine.h"
 
+#include "PrivateSoundServer.h"
 #include "RecordingMessages.h"
 #include "TempSettings.h"
 
@@ -8,6 +9,7 @@
 #include <QTest>
 
 using namespace tesk;
+using tesk::test::PrivateSoundServer;
 using tesk::test::RecordingMessages;
 using tesk::test::TempSettings;
 
@@ -19,6 +21,16 @@ class TestQtSpeech : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A sound server of the test's own: the synthesisers play into it, so
+    // that speaking really happens on a machine without an audio device.
+    void initTestCase()
+    {
+        if (m_sound.start())
+            m_sound.useInThisProcess();
+        else
+            qInfo("%s", qPrintable(m_sound.whyNot()));
+    }
+
     void rateMapping_data()
     {
         QTest::addColumn<int>("rate");
@@ -50,7 +62,9 @@ private Q_SLOTS:
         temp.setUser(QStringLiteral("Text2Speech"), QStringLiteral("ShowErrorMsg2"), QStringLiteral("0"));
         RecordingMessages messages;
         QtSpeechBackend::Options options;
-        options.attachTimeoutMs = 5000;
+        // A speech daemon spawned on demand on a busy machine takes seconds;
+        // one left behind still starting has crashed inside libspeechd.
+        options.attachTimeoutMs = 30000;
         auto backend = std::make_unique<QtSpeechBackend>(options);
         QtSpeechBackend* qt = backend.get();
         TfrmSAPI51 engine(std::move(backend), temp.settings(), messages, QStringLiteral("ERROR"));
@@ -78,7 +92,8 @@ private Q_SLOTS:
     }
 
     // The main window re-creates the engine at every connection: the old
-    // synthesiser goes while the new one starts, and speaking goes on.
+    // synthesiser goes while the new one starts, and speaking goes on:
+    // every engine made after one that spoke speaks its text to the end.
     // (Two flite engines alive at once crashed in flite's shared voices.)
     void recreatedAgainAndAgain_data()
     {
@@ -99,15 +114,32 @@ private Q_SLOTS:
         QtSpeechBackend::Options options;
         if (!engine.isEmpty())
             options.engines = QStringList{engine};
-        options.attachTimeoutMs = 5000;
+        // A speech daemon spawned on demand on a busy machine takes seconds;
+        // one left behind still starting has crashed inside libspeechd.
+        options.attachTimeoutMs = 30000;
         SpeechService speech(temp.settings(), messages, QtSpeechBackendFactory(options));
-        for (int i = 0; i < 2; ++i) {
+        QStringList outcomes;
+        for (int i = 0; i < 3; ++i) {
             speech.Recreate();
-            speech.say(QStringLiteral("Rum %1 kallar på Läkare Ström, \r").arg(i));
-            QTest::qWait(300);
+            if (i == 0 && !speech.ready())
+                QSKIP("no engine could be started here");
+            QVERIFY2(speech.ready(), qPrintable(QStringLiteral("creation %1").arg(i + 1)));
+            const QString text = QStringLiteral("Rum %1 kallar på Läkare Ström, \r").arg(i + 1);
+            SpeechRequest request;
+            request.text = text;
+            request.done = [&outcomes, text](bool spoken) { outcomes << text + (spoken ? ": spoken" : ": given up"); };
+            speech.say(std::move(request));
+            // Until the synthesiser has said it or reported what stops it.
+            QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() > i || !speech.ready(), 60000);
+            if (i == 0 && outcomes.isEmpty() && !m_sound.running())
+                QSKIP(qPrintable(QStringLiteral("nothing to speak into here: ") + m_sound.whyNot()));
+            QCOMPARE(outcomes.value(i), text + ": spoken");
         }
         QVERIFY(messages.questions.isEmpty());
     }
+
+private:
+    PrivateSoundServer m_sound;
 };
 
 QTEST_GUILESS_MAIN(TestQtSpeech)

@@ -1,6 +1,7 @@
 #include "speech/SpeechEngine.h"
 
 #include "FakeSpeechBackend.h"
+#include "ManualSpeechAlarm.h"
 #include "RecordingMessages.h"
 #include "TempSettings.h"
 
@@ -10,6 +11,7 @@
 
 using namespace tesk;
 using tesk::test::FakeSpeechBackend;
+using tesk::test::ManualSpeechAlarm;
 using tesk::test::RecordingMessages;
 using tesk::test::TempSettings;
 
@@ -51,6 +53,42 @@ struct Fixture {
     std::shared_ptr<Script> script;
     TempSettings temp;
     RecordingMessages messages;
+};
+
+// The service with alarms the test rings by hand, and what became of every
+// text it was given.
+struct Service {
+    explicit Service(std::shared_ptr<Script> s = ThreeVoices(), int keepAtMost = 8)
+        : script(std::move(s))
+    {
+        SpeechService::Timing timing;
+        timing.alarms = ManualSpeechAlarm::factory(alarms);
+        timing.keepAtMost = keepAtMost;
+        speech = std::make_unique<SpeechService>(temp.settings(), messages, FakeSpeechBackend::factory(script),
+                                                 timing);
+    }
+
+    ManualSpeechAlarm& retry() { return *alarms->at(0); }
+    ManualSpeechAlarm& stall() { return *alarms->at(1); }
+
+    // Says a text and notes its end under its own text: "spoken" or "given up".
+    void say(const QString& text, std::function<QString()> again = {})
+    {
+        SpeechRequest request;
+        request.text = text;
+        request.again = std::move(again);
+        request.done = [this, text](bool spoken) {
+            outcomes << text + (spoken ? QStringLiteral(": spoken") : QStringLiteral(": given up"));
+        };
+        speech->say(std::move(request));
+    }
+
+    std::shared_ptr<Script> script;
+    TempSettings temp;
+    RecordingMessages messages;
+    std::shared_ptr<ManualSpeechAlarm::Made> alarms = std::make_shared<ManualSpeechAlarm::Made>();
+    std::unique_ptr<SpeechService> speech;
+    QStringList outcomes;
 };
 
 // Lets the deferred start-up question run.
@@ -397,6 +435,254 @@ private Q_SLOTS:
         SpeechService none(temp.settings(), messages, {});
         none.Recreate();
         QVERIFY(!none.engine());
+    }
+
+    // Speech that fails is tried again after 5 s, 30 s and then every
+    // 5 minutes, without asking the start-up question again, until an
+    // engine speaks; the text it missed is said then, once. Each way a
+    // synthesiser can fail.
+    void failedSpeechIsTriedAgainWithBackOff_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("cannot be reached") << "attach";
+        QTest::newRow("voices cannot be listed") << "voices";
+        QTest::newRow("fails on every text") << "speak";
+        QTest::newRow("hangs inside a call") << "hang";
+    }
+
+    void failedSpeechIsTriedAgainWithBackOff()
+    {
+        QFETCH(QString, failure);
+        Service f;
+        f.messages.answers = {true, true, true, true, true};
+        const auto breakIt = [&](bool broken) {
+            f.script->attachFails = broken && failure == "attach";
+            f.script->voicesThrow = broken && failure == "voices";
+            f.script->speakThrows = broken && failure == "speak";
+            f.script->hangs = broken && failure == "hang";
+        };
+        // A hung synthesiser is noticed once its text is overdue.
+        const auto overdue = [&] {
+            if (f.stall().isActive())
+                QVERIFY(f.stall().ring());
+        };
+        breakIt(true);
+        f.speech->Recreate();
+        const QString text = QStringLiteral("Rum 1 kallar på Dr. Ström, \r");
+        f.say(text);
+        overdue();
+        QVERIFY(!f.speech->ready());
+        QCOMPARE(f.speech->keptCount(), 1);
+        QVERIFY(f.outcomes.isEmpty());
+        settle(); // the start-up question comes up long before the next attempt
+
+        const QList<int> waits = {5000, 30000, 300000, 300000, 300000};
+        for (int i = 0; i < waits.size(); ++i) {
+            QVERIFY2(f.speech->retryPending(), qPrintable(QString::number(i)));
+            QCOMPARE(f.speech->retryInMs(), waits.at(i));
+            const int made = f.script->backendsMade;
+            QVERIFY(f.retry().ring());
+            QCOMPARE(f.script->backendsMade, made + 1);
+            overdue();
+            QVERIFY(!f.speech->ready());
+            QCOMPARE(f.speech->keptCount(), 1);
+            settle();
+        }
+        // The first failure asked (where it is one the engine sees); the
+        // attempts after it did not.
+        QCOMPARE(f.messages.questions.size(), failure == "voices" || failure == "speak" ? 1 : 0);
+
+        breakIt(false);
+        const int heardBefore = int(f.script->spoken.size());
+        QVERIFY(f.retry().ring());
+        QVERIFY(f.speech->ready());
+        QCOMPARE(f.script->spoken.mid(heardBefore), QStringList{text});
+        QCOMPARE(f.outcomes, QStringList{text + ": spoken"});
+        QCOMPARE(f.speech->keptCount(), 0);
+        QVERIFY(!f.speech->retryPending());
+
+        // It spoke: the next failure starts the back-off from the beginning.
+        f.script->live->fail();
+        QVERIFY(!f.speech->ready());
+        QCOMPARE(f.speech->retryInMs(), 5000);
+    }
+
+    // A failure that passes: the very next engine speaks what was missed.
+    void oneFailureWhileSpeaking()
+    {
+        Service f;
+        f.script->hangs = true;
+        f.speech->Recreate();
+        f.say(QStringLiteral("Rum 1"));
+        f.say(QStringLiteral("Rum 2"));
+        f.script->live->fail(QStringLiteral("the daemon went away"));
+        QVERIFY(!f.speech->ready());
+        QCOMPARE(f.speech->keptCount(), 2);
+        QCOMPARE(f.speech->retryInMs(), 5000);
+        f.say(QStringLiteral("Rum 3"));
+        QCOMPARE(f.speech->keptCount(), 3);
+        f.script->hangs = false;
+        QVERIFY(f.retry().ring());
+        QCOMPARE(f.script->spoken, QStringList({"Rum 1", "Rum 2", "Rum 1", "Rum 2", "Rum 3"}));
+        QCOMPARE(f.outcomes, QStringList({"Rum 1: spoken", "Rum 2: spoken", "Rum 3: spoken"}));
+    }
+
+    // The stall is timed here, not on the synthesiser's thread: a text not
+    // finished within its time makes the engine count as failed; one
+    // finished in time does not.
+    void stallWatch_data()
+    {
+        QTest::addColumn<bool>("finishesInTime");
+        QTest::newRow("finishes in time") << true;
+        QTest::newRow("hangs") << false;
+    }
+
+    void stallWatch()
+    {
+        QFETCH(bool, finishesInTime);
+        Service f;
+        f.script->hangs = true;
+        f.speech->Recreate();
+        QVERIFY(f.speech->ready());
+        QVERIFY(!f.stall().isActive());
+        f.say(QStringLiteral("Rum 12 kallar på 461231-1234, \r"));
+        f.say(QStringLiteral("Rum 3"));
+        // Timed by what the synthesiser is given: the first text, rewritten.
+        const QString first = QStringLiteral("Rum 12 kallar på 46 12 31, 12 34, \r");
+        QVERIFY(f.stall().isActive());
+        QCOMPARE(f.stall().interval(), 30000 + 250 * int(first.size()));
+        FakeSpeechBackend* hung = f.script->live;
+        if (finishesInTime) {
+            hung->finishOldest();
+            QCOMPARE(f.outcomes, QStringList{"Rum 12 kallar på 461231-1234, \r: spoken"});
+            // Now the second text is timed.
+            QVERIFY(f.stall().isActive());
+            QCOMPARE(f.stall().interval(), 30000 + 250 * 5);
+            hung->finishOldest();
+            QVERIFY(!f.stall().isActive());
+            QVERIFY(f.speech->ready());
+            QVERIFY(!f.speech->retryPending());
+            QCOMPARE(f.outcomes.size(), 2);
+            return;
+        }
+        QVERIFY(f.stall().ring());
+        QVERIFY(!f.speech->ready());
+        QCOMPARE(f.speech->keptCount(), 2);
+        QCOMPARE(f.speech->retryInMs(), 5000);
+        QVERIFY(f.outcomes.isEmpty());
+        f.say(QStringLiteral("Rum 4")); // kept, not given to the hung one
+        QCOMPARE(f.script->spoken.size(), 2);
+        // The hung one coming to later changes nothing: it is not asked again.
+        hung->finishOldest();
+        QVERIFY(f.outcomes.isEmpty());
+        f.script->hangs = false;
+        QVERIFY(f.retry().ring());
+        QCOMPARE(f.script->spoken.mid(2), QStringList({"Rum 12 kallar på 46 12 31, 12 34, \r", "Rum 3", "Rum 4"}));
+        QCOMPARE(f.outcomes.size(), 3);
+        QVERIFY(!f.stall().isActive());
+    }
+
+    // Kept texts: at most the limit, the newest winning; those dropped are
+    // reported as not spoken, in order.
+    void keptTextsAreBoundedNewestWin()
+    {
+        auto script = ThreeVoices();
+        script->attachFails = true;
+        Service f(script, 3);
+        f.speech->Recreate();
+        for (int i = 1; i <= 5; ++i)
+            f.say(QStringLiteral("Rum %1").arg(i));
+        QCOMPARE(f.speech->keptCount(), 3);
+        QCOMPARE(f.outcomes, QStringList({"Rum 1: given up", "Rum 2: given up"}));
+        script->attachFails = false;
+        QVERIFY(f.retry().ring());
+        QCOMPARE(script->spoken, QStringList({"Rum 3", "Rum 4", "Rum 5"}));
+    }
+
+    // Before a kept text is said, its sender says what is still wanted:
+    // a changed text is said as changed, nothing left means given up.
+    void keptTextIsAskedAgain()
+    {
+        auto script = ThreeVoices();
+        script->attachFails = true;
+        Service f(script);
+        f.speech->Recreate();
+        f.say(QStringLiteral("Rum 1, Rum 2"), [] { return QStringLiteral("Rum 2"); });
+        f.say(QStringLiteral("Rum 3"), [] { return QString(); });
+        script->attachFails = false;
+        QVERIFY(f.retry().ring());
+        QCOMPARE(script->spoken, QStringList{"Rum 2"});
+        QCOMPARE(f.outcomes, QStringList({"Rum 1, Rum 2: spoken", "Rum 3: given up"}));
+    }
+
+    // A text whose sender is gone is neither said nor reported.
+    void keptTextOfAGoneSenderIsDropped()
+    {
+        auto script = ThreeVoices();
+        script->attachFails = true;
+        Service f(script);
+        f.speech->Recreate();
+        int told = 0;
+        {
+            QObject sender;
+            SpeechRequest request;
+            request.text = QStringLiteral("Rum 1");
+            request.setOwner(&sender);
+            request.done = [&told](bool) { ++told; };
+            f.speech->say(std::move(request));
+        }
+        script->attachFails = false;
+        QVERIFY(f.retry().ring());
+        QVERIFY(script->spoken.isEmpty());
+        QCOMPARE(told, 0);
+    }
+
+    // The engine made anew at a connection says what the old one had not
+    // finished.
+    void recreationKeepsWhatWasNotFinished()
+    {
+        Service f;
+        f.script->hangs = true;
+        f.speech->Recreate();
+        f.say(QStringLiteral("Rum 1"));
+        f.script->hangs = false;
+        f.speech->Recreate();
+        QCOMPARE(f.script->spoken, QStringList({"Rum 1", "Rum 1"}));
+        QCOMPARE(f.outcomes, QStringList{"Rum 1: spoken"});
+    }
+
+    // Speech switched off: no more attempts, and what is said is given up
+    // at once rather than kept for an engine that will not come.
+    void switchedOffGivesUp()
+    {
+        auto script = ThreeVoices();
+        script->attachFails = true;
+        Service f(script);
+        f.speech->Recreate();
+        QVERIFY(f.speech->retryPending());
+        f.speech->MarkNotReady();
+        QVERIFY(!f.speech->retryPending());
+        f.say(QStringLiteral("Rum 1"));
+        QCOMPARE(f.outcomes, QStringList{"Rum 1: given up"});
+        // Never switched on: the same.
+        Service never;
+        never.say(QStringLiteral("Rum 2"));
+        QCOMPARE(never.outcomes, QStringList{"Rum 2: given up"});
+        QVERIFY(!never.speech->retryPending());
+    }
+
+    // Stopped in the settings dialog: what was being said was not heard.
+    void stoppedTextsAreNotSpoken()
+    {
+        Service f;
+        f.script->hangs = true;
+        f.speech->Recreate();
+        f.say(QStringLiteral("Rum 1"));
+        QVERIFY(f.stall().isActive());
+        f.speech->engine()->btnStopClick();
+        QCOMPARE(f.outcomes, QStringList{"Rum 1: given up"});
+        QVERIFY(!f.stall().isActive());
+        QVERIFY(f.speech->ready());
     }
 
     // Re-created while its question is still open (nobody has answered;

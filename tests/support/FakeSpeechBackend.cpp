@@ -67,12 +67,23 @@ void FakeSpeechBackend::speak(const QString& text)
     if (m_script->speakThrows)
         throw SpeechError("the synthesiser is gone");
     m_script->spoken << text;
+    if (m_script->hangs)
+        m_unfinished << text;
+    else
+        Q_EMIT spoken(text);
+}
+
+void FakeSpeechBackend::finishOldest()
+{
+    if (!m_unfinished.isEmpty())
+        Q_EMIT spoken(m_unfinished.takeFirst());
 }
 
 void FakeSpeechBackend::skip()
 {
     m_script->calls << QStringLiteral("skip");
     ++m_script->skips;
+    m_unfinished.clear();
 }
 
 SpeechBackendFactory FakeSpeechBackend::factory(std::shared_ptr<Script> script)

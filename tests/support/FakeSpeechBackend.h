@@ -30,6 +30,9 @@ public:
         bool setVoiceThrows = false;
         bool speakThrows = false;
         bool setRateThrows = false;
+        // Takes texts but never says it has finished one, as a synthesiser
+        // stuck inside a call; otherwise each text is finished at once.
+        bool hangs = false;
         // Runs inside attach(), as a synthesiser that takes its time to
         // start (a test may run the event loop here).
         std::function<void()> duringAttach;
@@ -62,12 +65,15 @@ public:
     // As a synthesiser that breaks down later (no audio device, the daemon
     // went away).
     void fail(const QString& reason = QStringLiteral("no audio device")) { Q_EMIT failed(reason); }
+    // A hanging synthesiser that comes to and finishes its oldest text.
+    void finishOldest();
 
     // A factory that makes backends on this script.
     static SpeechBackendFactory factory(std::shared_ptr<Script> script);
 
 private:
     std::shared_ptr<Script> m_script;
+    QStringList m_unfinished;
 };
 
 } // namespace tesk::test

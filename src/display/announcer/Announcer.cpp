@@ -2,6 +2,7 @@
 
 #include "common/LogCategories.h"
 #include "common/SettingsStore.h"
+#include "display/announcer/PassSpeech.h"
 #include "display/connection/CallListModel.h"
 #include "protocol/DateTimeValue.h"
 
@@ -183,6 +184,7 @@ void Announcer::SayDue()
 
     const TDateTime now = m.now();
     QString text;
+    QList<TLastSaid> handed; // the calls in the text, as they were before
     for (const auto& record : m.model->SayList) {
         // Whole seconds: the repeat timer's tick five minutes after a pass
         // lands a few milliseconds either side of it, and it must count as
@@ -200,11 +202,12 @@ void Announcer::SayDue()
             if (caller && caller->CallComingLopnr > 0)
                 continue;
         }
-        text += record->CallerName + QStringLiteral(" kallar på ") + record->CallName + QStringLiteral(", \r");
+        text += SayLine(*record);
+        handed.append(*record);
         record->LastSaid = now;
     }
     if (!text.isEmpty() && m.say)
-        m.say(text);
+        m.say(SpeechForPass(text, handed, now, *m.model, m.now, this));
 
     if (m.sayTimer) {
         if (Setting(QStringLiteral("RepeatSayInfo"), true))

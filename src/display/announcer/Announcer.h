@@ -3,6 +3,7 @@
 #include "display/announcer/AnnouncerWindow.h"
 #include "display/connection/AnnouncerPort.h"
 #include "protocol/Records.h"
+#include "speech/SpeechRequest.h"
 
 #include <QObject>
 #include <QString>
@@ -40,9 +41,10 @@ public:
         std::unique_ptr<AnnouncerWindow> window;
         // The main window's repeat timer (its interval set at start).
         QTimer* sayTimer = nullptr;
-        // Speaks a text through the speech engine, asynchronously; nothing
-        // when there is no ready engine.
-        std::function<void(const QString& text)> say;
+        // Speaks a text through the speech engine, asynchronously, and
+        // tells afterwards whether it was heard (a text no engine spoke is
+        // kept and said later, after asking what of it is still wanted).
+        std::function<void(SpeechRequest request)> say;
         // Plays the named event sound without waiting.
         std::function<void(const QString& alias)> playSound;
         // The local date-time; the system clock when not given.
