@@ -153,7 +153,7 @@ void TestUpdateEndToEnd::updateAtFirstConnection()
         MessageDispatcher dispatcher(model, temp.settings(), identity, messages, systemRegister, announcer);
         ConnectDispatcher(connection, dispatcher);
         UpdateClient update(temp.settings(), identity, messages, folders.paths, options);
-        connection.setUpdateCheck([&] { return update.CheckForUpdate(); });
+        connection.setUpdateCheck(UpdateCheckOf(update));
         QSignalSpy closeRequested(&connection, &ServerConnection::closeProgramRequested);
         QSignalSpy progress(&update, &UpdateClient::transferProgressChanged);
 

@@ -1,4 +1,5 @@
 #include "common/ClientIdentity.h"
+#include "common/SettingsStore.h"
 #include "common/UpdateClient.h"
 #include "protocol/Codepage.h"
 #include "protocol/Commands.h"
@@ -41,6 +42,28 @@ struct Started {
 // The call server (answers the settings reads from a table), the update
 // server (answers GETSERVERVERSION and, for GETNEWCLIENT, sends the reads
 // it is given one by one), and an update client between them.
+// The check as the connection runs it: its settings fetched from the call
+// server first (a check reads them without waiting), then the check to its
+// end. False when it cannot start (one is running).
+bool RunCheck(SettingsStore& settings, UpdateClient& client)
+{
+    QList<SettingKey> keys;
+    for (const UpdateClient::SettingRead& read : client.SettingsRead()) {
+        settings.Prefetch(read.key, read.serverOnly);
+        keys.append(read.key);
+    }
+    bool settled = false;
+    settings.WhenSettled(keys, &client, [&settled] { settled = true; });
+    if (!waitUntil([&] { return settled; }, 30000))
+        return false;
+    QSignalSpy finished(&client, &UpdateClient::checkFinished);
+    if (!client.StartCheck())
+        return false;
+    if (!waitUntil([&] { return !finished.isEmpty(); }, 120000))
+        return false;
+    return finished.first().first().toBool();
+}
+
 struct Rig {
     TempSettings temp;
     FakeServer main;
@@ -193,7 +216,7 @@ void TestUpdateClient::decisions()
     if (!storedBefore.isEmpty())
         QVERIFY(WriteFile(rig.folders.storedBuild(), storedBefore));
 
-    QCOMPARE(rig.client->CheckForUpdate(), result);
+    QCOMPARE(RunCheck(rig.temp.settings(), *rig.client), result);
     QCOMPARE(rig.client->UpdateState(), state);
     QVERIFY(rig.update.waitForReceived(OpeningTag(cmd::GETSERVERVERSION)));
     QCOMPARE(rig.askedForBuild(), asksForBuild);
@@ -306,7 +329,7 @@ void TestUpdateClient::fileReply()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(rig.client->CheckForUpdate(), result);
+    QCOMPARE(RunCheck(rig.temp.settings(), *rig.client), result);
     const qint64 took = clock.elapsed();
     QCOMPARE(rig.client->UpdateTimedOut(), endsByLimit);
     if (endsByLimit)
@@ -394,7 +417,7 @@ void TestUpdateClient::buildOfVersion1000()
     if (!storedBefore.isEmpty())
         QVERIFY(WriteFile(rig.folders.storedBuild(), storedBefore));
 
-    QCOMPARE(rig.client->CheckForUpdate(), started);
+    QCOMPARE(RunCheck(rig.temp.settings(), *rig.client), started);
     QCOMPARE(rig.client->UpdateState(), 2);
     QCOMPARE(rig.askedForBuild(), asksForBuild);
     QCOMPARE(rig.started.size(), started ? 1 : 0);
@@ -444,7 +467,7 @@ void TestUpdateClient::textReplies()
         }
         return {};
     });
-    QVERIFY(!rig.client->CheckForUpdate());
+    QVERIFY(!RunCheck(rig.temp.settings(), *rig.client));
     QCOMPARE(rig.client->UpdateState(), 1);
     QVERIFY(waitUntil([&] { return rig.client->UpdateServerVersion() == serverVersion; }, 2000));
     QCOMPARE(rig.messages.infos, messages);
@@ -464,7 +487,7 @@ void TestUpdateClient::unreachableUpdateServer()
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!rig.client->CheckForUpdate());
+    QVERIFY(!RunCheck(rig.temp.settings(), *rig.client));
     QVERIFY(clock.elapsed() >= 250); // ends by the connect limit, not at the error
     QVERIFY(rig.client->UpdateTimedOut());
     QCOMPARE(rig.client->UpdateState(), 0);
@@ -492,7 +515,7 @@ void TestUpdateClient::updateServerNamedByTheCallServer()
     QFETCH(QString, name);
     Rig rig;
     rig.serverSettings.insert(QStringLiteral("ServerSettings/UpdateServerName"), name);
-    QVERIFY(!rig.client->CheckForUpdate());
+    QVERIFY(!RunCheck(rig.temp.settings(), *rig.client));
     QCOMPARE(rig.client->UpdateState(), 1);
     QCOMPARE(rig.client->UpdateHost(), name.trimmed());
     QCOMPARE(rig.update.connectionCount(), 1);
@@ -501,10 +524,14 @@ void TestUpdateClient::updateServerNamedByTheCallServer()
 void TestUpdateClient::nestedCheckRefused()
 {
     Rig rig;
-    bool nestedResult = true;
-    QTimer::singleShot(0, rig.client.get(), [&] { nestedResult = rig.client->CheckForUpdate(); });
-    QVERIFY(!rig.client->CheckForUpdate());
-    QVERIFY(!nestedResult);
+    QSignalSpy finished(rig.client.get(), &UpdateClient::checkFinished);
+    QVERIFY(rig.client->StartCheck());
+    // Asked again while it runs: refused, and no second end is reported.
+    QVERIFY(!rig.client->StartCheck());
+    QVERIFY(waitUntil([&] { return !finished.isEmpty(); }));
+    QVERIFY(!finished.first().first().toBool());
+    QTest::qWait(50);
+    QCOMPARE(finished.size(), 1);
     QCOMPARE(rig.client->UpdateState(), 1);
     QCOMPARE(rig.update.connectionCount(), 1);
 }
@@ -518,7 +545,7 @@ void TestUpdateClient::mistypedUpdateServerAddress()
     rig.serverSettings.insert(QStringLiteral("CHECKVERSION/TESKVistor"), NewNumber);
     rig.fileReads = {Head + FakeBuild(NewVersion) + Tail};
 
-    QVERIFY(!rig.client->CheckForUpdate());
+    QVERIFY(!RunCheck(rig.temp.settings(), *rig.client));
     QCOMPARE(rig.client->UpdateHost(), QStringLiteral("127.0.0.1.5"));
     QCOMPARE(rig.client->UpdateState(), 0);
     QVERIFY(rig.client->UpdateTimedOut());

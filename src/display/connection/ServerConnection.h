@@ -2,6 +2,7 @@
 
 #include "common/BoardSettings.h"
 #include "common/ServerAddress.h"
+#include "display/connection/Handshake.h"
 #include "display/connection/ReloadedSettings.h"
 #include "protocol/ReceiveAssembly.h"
 #include "protocol/Records.h"
@@ -68,9 +69,11 @@ public:
     // Each assembled message text goes here (the dispatcher).
     void setMessageHandler(std::function<void(const QString&)> handler) { m_messageHandler = std::move(handler); }
     // Runs at the first successful connection (and after the server settings
-    // were saved); true means a newer build has been started and this
-    // program is to end. Returns false until the update client exists.
-    void setUpdateCheck(std::function<bool()> check) { m_checkForUpdate = std::move(check); }
+    // were saved); a newer build started ends this program. None until the
+    // update client exists.
+    void setUpdateCheck(UpdateCheck check);
+    // A check that decides at once (true: a newer build was started).
+    void setUpdateCheck(std::function<bool()> check);
 
     // Start parameters AUTOREGISTER ("1") and CALLLIST; read from the
     // command line at construction.
@@ -104,9 +107,8 @@ public:
     QString statusText() const { return m_statusText; }
     TColor lampColour() const { return m_lamp; }
 
-    // True while the handshake's own code runs (it may be waiting for a
-    // settings answer in an event loop); handshakeIdle() follows when it
-    // has returned. Whatever may take seconds waits for that.
+    // True while the handshake's own code runs; handshakeIdle() follows
+    // when it has returned. Whatever may take seconds waits for that.
     bool isHandshaking() const { return m_handshakeDepth > 0; }
 
     bool HasConnected() const { return m_hasConnected; }
@@ -125,6 +127,7 @@ public:
     QTcpSocket& socket() { return ClientSocket1; }
     const QTimer& timer3() const { return Timer3; }
     const QTimer& reconnectTimer() const { return ReconnectTimer; }
+    const Handshake& handshake() const { return m_handshake; }
     int timer3Tag() const { return m_timer3Tag; }
     void StopTimers();
 
@@ -159,6 +162,8 @@ private:
     void ClientSocket1Read();
     void Timer3Timer();
     void ReconnectTimerTimer();
+    // The settings of each connection, once the server has answered.
+    void ReloadSettings();
 
     // Whether the connection of that attempt is still the one that is up.
     bool IsCurrentAttempt(quint64 attempt) const;
@@ -194,7 +199,8 @@ private:
     ReceiveAssembler m_assembler;
 
     std::function<void(const QString&)> m_messageHandler;
-    std::function<bool()> m_checkForUpdate;
+    Handshake m_handshake;
+    bool m_hasUpdateCheck = false;
 
     bool m_registerauto = false;
     QString m_paramcalllista;
