@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QRadioButton>
 #include <QStyle>
 #include <QLineEdit>
@@ -493,6 +494,51 @@ private Q_SLOTS:
         const QStringList frames = f.server.frames();
         QCOMPARE(frames.filter(QStringLiteral("\u00A4GETALLCALLABLES:")).size(), 1);
         QCOMPARE(frames.filter(QStringLiteral("\u00A4GETSTATIONCALLABLES:")).size(), 1);
+    }
+
+    void saveWaitsForTheServersAnswers_data()
+    {
+        QTest::addColumn<QString>("serverValue"); // RepeatSayInfo on the server
+        QTest::addColumn<bool>("checked");        // the box once the page is loaded
+        QTest::newRow("off on the server") << QStringLiteral("0") << false;
+        QTest::newRow("on on the server") << QStringLiteral("-1") << true;
+    }
+
+    void saveWaitsForTheServersAnswers()
+    {
+        // The page's reads go to a server that answers late: "Spara" stays
+        // disabled until the answers are in and the page shows them, so the
+        // controls' starting values are never saved over the server's.
+        QFETCH(QString, serverValue);
+        QFETCH(bool, checked);
+        SysRegFixture f;
+        f.serverIni.insert(QStringLiteral("TESTMACHINE\\TESK|RepeatSayInfo"), serverValue);
+        QVERIFY(f.connectToServer());
+        QStringList held;
+        f.server.setResponder([&](const QString& frame) -> QString {
+            if (frame.contains(QStringLiteral("GETINITEXT:"))) {
+                held << frame;
+                return {};
+            }
+            return f.answer(frame);
+        });
+        f.dialog->show();
+        f.dialog->SetTabs(SysRegPage::tsOvrigtShow);
+        QVERIFY(waitUntil([&] { return !held.isEmpty(); }));
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        QTest::qWait(30);
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+
+        // The answers, in the order asked (a blank one asks the shared copy).
+        QSignalSpy loaded(f.dialog.get(), &TfrmSystreg::pageLoaded);
+        int answered = 0;
+        QVERIFY(waitUntil([&] {
+            while (answered < held.size())
+                f.server.send(f.answer(held.at(answered++)));
+            return !loaded.isEmpty();
+        }));
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("1"));
+        QCOMPARE(f.dialog->tsOvrigtShow->cbRepeatSay->isChecked(), checked);
     }
 };
 
