@@ -155,6 +155,7 @@ private Q_SLOTS:
     void updateServerNamedByTheCallServer_data();
     void updateServerNamedByTheCallServer();
     void nestedCheckRefused();
+    void messagesComeAfterTheCheck();
     void mistypedUpdateServerAddress();
 };
 
@@ -519,6 +520,25 @@ void TestUpdateClient::updateServerNamedByTheCallServer()
     QCOMPARE(rig.client->UpdateState(), 1);
     QCOMPARE(rig.client->UpdateHost(), name.trimmed());
     QCOMPARE(rig.update.connectionCount(), 1);
+}
+
+void TestUpdateClient::messagesComeAfterTheCheck()
+{
+    // The update server reports an error while a build is awaited, then
+    // goes: the check ends first, and only then is the text shown, so that
+    // no box holds up the connection that waits for the check.
+    Rig rig;
+    rig.serverSettings.insert(QStringLiteral("CHECKVERSION/TESKVistor"), NewNumber);
+    rig.fileReads = {QByteArray("ERROR: 042 databasen svarar inte")};
+    rig.closeAfterReads = true;
+    int shownWhenFinished = -1;
+    connect(rig.client.get(), &UpdateClient::checkFinished, this,
+            [&] { shownWhenFinished = int(rig.messages.infos.size()); });
+    QVERIFY(!RunCheck(rig.temp.settings(), *rig.client));
+    QCOMPARE(shownWhenFinished, 0);
+    QVERIFY(waitUntil([&] { return !rig.messages.infos.isEmpty(); }));
+    QCOMPARE(rig.messages.infos,
+             QStringList{QStringLiteral("Servern svarade med f\u00F6ljande fel: 042 databasen svarar inte")});
 }
 
 void TestUpdateClient::nestedCheckRefused()
