@@ -151,6 +151,16 @@ void ServerSettingsCopy::failAll()
         settle(key);
 }
 
+void ServerSettingsCopy::release()
+{
+    failAll();
+    const QList<Waiter> waiters = std::exchange(m_waiters, {});
+    for (const Waiter& w : waiters) {
+        if (w.context)
+            w.done();
+    }
+}
+
 void ServerSettingsCopy::settle(const SettingKey& key)
 {
     if (!m_pending.remove(key))

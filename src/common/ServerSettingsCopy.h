@@ -65,6 +65,10 @@ public:
     // Nothing is called once `context` is gone.
     void whenSettled(const QList<SettingKey>& keys, QObject* context, std::function<void()> done);
 
+    // This copy is being replaced: what it was asked ends unanswered, and
+    // everyone waiting on it is told now.
+    void release();
+
     // Every RETINITEXT value of this connection, in arrival order.
     void ReceiveReply(const QString& value);
 

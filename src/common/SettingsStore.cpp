@@ -86,6 +86,8 @@ void SettingsStore::SetActiveClientSocket(QAbstractSocket* socket)
     const Peer peer = PeerOf(*socket);
     if (d->copy && d->copyPeer == peer)
         known = d->copy->values();
+    if (auto old = std::move(d->copy))
+        old->release();
     d->copy = std::make_unique<ServerSettingsCopy>(*socket, MachineName(), d->replyTimeout);
     d->copy->seed(known);
     d->copyPeer = peer;

@@ -19,11 +19,15 @@ QString CommandOf(const QString& frame)
     return colon > 1 ? frame.mid(1, colon - 1) : QString();
 }
 
+// The commands in order, a run of the same one counted once (how many
+// settings reads go out depends on what the registry holds).
 QStringList Commands(const QStringList& frames)
 {
     QStringList commands;
-    for (const QString& frame : frames)
-        commands << CommandOf(frame);
+    for (const QString& frame : frames) {
+        if (commands.isEmpty() || commands.last() != CommandOf(frame))
+            commands << CommandOf(frame);
+    }
     return commands;
 }
 
@@ -55,7 +59,7 @@ void TestHandshake::onlySettingsReadsBeforeTheVersionRequest_data()
         << QStringList{QStringLiteral("REGISTERUPATEMACHINE"), QStringLiteral("POSTCALLABLESLIST")};
     QTest::newRow("settings kept on the server are asked first")
         << QStringList{} << QStringList{QStringLiteral("TESK/ClientName"), QStringLiteral("TESK/ShowFontName")}
-        << QStringList{QStringLiteral("GETINITEXT"), QStringLiteral("GETINITEXT")};
+        << QStringList{QStringLiteral("GETINITEXT")};
     QTest::newRow("settings reads, then registration")
         << QStringList{QStringLiteral("AUTOREGISTER=1")} << QStringList{QStringLiteral("TESK/CallPrefix")}
         << QStringList{QStringLiteral("GETINITEXT"), QStringLiteral("REGISTERUPATEMACHINE"),

@@ -7,6 +7,8 @@
 #include "common/UpdateClient.h"
 #include "protocol/Commands.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace tesk {
@@ -128,18 +130,19 @@ void Handshake::AfterFrameSettings(quint64 round)
         return;
     if (m_start.checkForUpdate && m_update.run) {
         SetStep(Step::CheckingUpdate);
-        m_update.run([this, round](bool restartStarted) {
+        const QPointer<Handshake> self(this);
+        m_update.run([self, round](bool restartStarted) {
             // Reported at most once by a check, but a check may outlive its
-            // connection.
-            if (round == m_round)
-                AfterUpdateCheck(round, restartStarted);
+            // connection, and the handshake too.
+            if (self && round == self->m_round)
+                self->AfterUpdateCheck(restartStarted);
         });
         return;
     }
-    AfterUpdateCheck(round, false);
+    AfterUpdateCheck(false);
 }
 
-void Handshake::AfterUpdateCheck(quint64 round, bool restartStarted)
+void Handshake::AfterUpdateCheck(bool restartStarted)
 {
     if (restartStarted) {
         qCInfo(lcConnection) << "a newer build was started; this program ends";
@@ -166,7 +169,6 @@ void Handshake::AfterUpdateCheck(quint64 round, bool restartStarted)
     }
     SetStep(Step::AwaitingVersion);
     m_send(cmd::GETSERVERVERSION, {name, typeCode});
-    (void)round;
 }
 
 void Handshake::VersionAccepted()

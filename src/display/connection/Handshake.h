@@ -87,7 +87,7 @@ Q_SIGNALS:
 private:
     void SetStep(Step step);
     void AfterFrameSettings(quint64 round);
-    void AfterUpdateCheck(quint64 round, bool restartStarted);
+    void AfterUpdateCheck(bool restartStarted);
 
     SettingsStore& m_settings;
     ClientIdentity& m_identity;
