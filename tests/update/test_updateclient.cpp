@@ -45,7 +45,7 @@ struct Started {
 // The check as the connection runs it: its settings fetched from the call
 // server first (a check reads them without waiting), then the check to its
 // end. False when it cannot start (one is running).
-bool RunCheck(SettingsStore& settings, UpdateClient& client)
+bool FetchCheckSettings(SettingsStore& settings, UpdateClient& client)
 {
     QList<SettingKey> keys;
     for (const UpdateClient::SettingRead& read : client.SettingsRead()) {
@@ -54,7 +54,12 @@ bool RunCheck(SettingsStore& settings, UpdateClient& client)
     }
     bool settled = false;
     settings.WhenSettled(keys, &client, [&settled] { settled = true; });
-    if (!waitUntil([&] { return settled; }, 30000))
+    return waitUntil([&] { return settled; }, 30000);
+}
+
+bool RunCheck(SettingsStore& settings, UpdateClient& client)
+{
+    if (!FetchCheckSettings(settings, client))
         return false;
     QSignalSpy finished(&client, &UpdateClient::checkFinished);
     if (!client.StartCheck())
@@ -545,6 +550,7 @@ void TestUpdateClient::nestedCheckRefused()
 {
     Rig rig;
     QSignalSpy finished(rig.client.get(), &UpdateClient::checkFinished);
+    QVERIFY(FetchCheckSettings(rig.temp.settings(), *rig.client));
     QVERIFY(rig.client->StartCheck());
     // Asked again while it runs: refused, and no second end is reported.
     QVERIFY(!rig.client->StartCheck());
