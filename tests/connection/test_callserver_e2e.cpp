@@ -109,7 +109,7 @@ namespace {
 // dispatcher and announcer (its sound recorded), settings on temporary
 // folders with only the server's address and the client's name stored
 // locally, so every other setting is read from the server.
-struct Display {
+struct WallClient {
     TempSettings temp;
     ClientIdentity identity{temp.settings(), {}};
     CallListModel model;
@@ -117,11 +117,12 @@ struct Display {
     LoggingMessages messages{log};
     RecordingSystemRegister systemRegister{log};
     QStringList sounds;
+    std::function<void()> onSound;
     std::unique_ptr<Announcer> announcer;
     std::unique_ptr<ServerConnection> connection;
     std::unique_ptr<MessageDispatcher> dispatcher;
 
-    Display(quint16 port, int replyTimeoutMs)
+    WallClient(quint16 port, int replyTimeoutMs)
     {
         temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
         temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(port));
@@ -133,14 +134,18 @@ struct Display {
         Announcer::Services a;
         a.model = &model;
         a.settings = &temp.settings();
-        a.playSound = [this](const QString& alias) { sounds << alias; };
+        a.playSound = [this](const QString& alias) {
+            sounds << alias;
+            if (onSound)
+                onSound();
+        };
         announcer = std::make_unique<Announcer>(std::move(a));
         connection = std::make_unique<ServerConnection>(temp.settings(), identity, messages, systemRegister);
         dispatcher = std::make_unique<MessageDispatcher>(model, temp.settings(), identity, messages, systemRegister,
                                                          *announcer);
         ConnectDispatcher(*connection, *dispatcher);
     }
-    ~Display()
+    ~WallClient()
     {
         connection->StopTimers();
         connection->CloseConnection();
@@ -155,7 +160,7 @@ void TestCallServerEndToEnd::firstListRightAfterTheHandshakeWithAVeryLongSetting
 {
     // A settings read that waited for its answer inside the version
     // handling would hold the first list back for the whole limit.
-    Display d(m_port, 60000);
+    WallClient d(m_port, 60000);
     d.connection->Start();
     QVERIFY(waitUntil([&] { return !d.model.CallList.empty(); }, 10000));
     QCOMPARE(d.connection->statusText(), QStringLiteral("Ansluten"));
@@ -170,13 +175,19 @@ void TestCallServerEndToEnd::listPaintedAndAnnouncedWhileSettingsAnswersAreSlow(
     QProcess slow;
     QString out;
     const quint16 port = StartSimulator(slow, QStringLiteral(TESK_CALLSERVER_PATH),
-                                        {"--port", "0", "--listen", "127.0.0.1", "--quiet", "--ini-delay-ms", "200"},
+                                        {"--port", "0", "--listen", "127.0.0.1", "--quiet", "--ini-delay-ms", "200", "--demo",
+                                         "--demo-interval", "100"},
                                         &out);
     QVERIFY2(port != 0, qPrintable(out));
     {
-        Display d(port, 60000);
+        WallClient d(port, 60000);
         bool paintedWhileAsking = false;
         int painted = 0;
+        bool soundWhileAsking = false;
+        d.onSound = [&] {
+            if (d.sounds.size() == 1)
+                soundWhileAsking = d.temp.settings().IsWaitingForServer();
+        };
         connect(d.dispatcher.get(), &MessageDispatcher::boardRepaintRequested, this, [&] {
             if (painted++ == 0 && !d.model.CallList.empty())
                 paintedWhileAsking = d.temp.settings().IsWaitingForServer();
@@ -185,8 +196,10 @@ void TestCallServerEndToEnd::listPaintedAndAnnouncedWhileSettingsAnswersAreSlow(
         QVERIFY(waitUntil([&] { return painted > 0; }, 10000));
         QVERIFY(!d.model.CallList.empty());
         QVERIFY(paintedWhileAsking);
-        QCOMPARE(d.sounds, QStringList{QStringLiteral(".default")});
-        QVERIFY(d.temp.settings().IsWaitingForServer());
+        // The first call that comes is heard while the answers still come.
+        QVERIFY(waitUntil([&] { return !d.sounds.isEmpty(); }, 10000));
+        QCOMPARE(d.sounds.first(), QStringLiteral(".default"));
+        QVERIFY(soundWhileAsking);
     }
     StopSimulator(slow);
 }
