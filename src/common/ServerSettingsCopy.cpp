@@ -154,10 +154,11 @@ void ServerSettingsCopy::failAll()
 void ServerSettingsCopy::release()
 {
     failAll();
+    // Told through their own objects: this copy is about to go.
     const QList<Waiter> waiters = std::exchange(m_waiters, {});
     for (const Waiter& w : waiters) {
         if (w.context)
-            w.done();
+            QMetaObject::invokeMethod(w.context, w.done, Qt::QueuedConnection);
     }
 }
 
@@ -166,16 +167,30 @@ void ServerSettingsCopy::settle(const SettingKey& key)
     if (!m_pending.remove(key))
         return;
     Q_EMIT settled(key);
-    runWaiters();
+    scheduleWaiters();
+}
+
+void ServerSettingsCopy::scheduleWaiters()
+{
+    // Never from inside a socket's signal or the caller's own code: the
+    // socket or its owner may be on its way out.
+    if (m_waitersScheduled)
+        return;
+    m_waitersScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_waitersScheduled = false;
+            runWaiters();
+        },
+        Qt::QueuedConnection);
 }
 
 void ServerSettingsCopy::whenSettled(const QList<SettingKey>& keys, QObject* context, std::function<void()> done)
 {
     m_waiters.append(Waiter{keys, context, std::move(done)});
-    if (!anyPending(keys)) {
-        // Never from inside the caller's own code: it may not be ready for it.
-        QMetaObject::invokeMethod(this, &ServerSettingsCopy::runWaiters, Qt::QueuedConnection);
-    }
+    if (!anyPending(keys))
+        scheduleWaiters();
 }
 
 void ServerSettingsCopy::runWaiters()

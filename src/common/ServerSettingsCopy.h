@@ -99,6 +99,7 @@ private:
     void onSocketState(QAbstractSocket::SocketState state);
     void failAll();
     void runWaiters();
+    void scheduleWaiters();
 
     QPointer<QAbstractSocket> m_socket;
     QString m_machine;
@@ -109,6 +110,7 @@ private:
     QHash<SettingKey, QString> m_values;
     QSet<SettingKey> m_pending; // keys whose ask is not over
     QList<Waiter> m_waiters;
+    bool m_waitersScheduled = false;
 };
 
 } // namespace tesk

@@ -8,6 +8,7 @@
 #include "protocol/Framing.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
