@@ -209,7 +209,11 @@ void TfrmSystreg::PageControl1Change()
     m_services.settings->WhenSettled(asked, this, [this, generation] {
         if (generation != m_loadGeneration)
             return;
-        LoadPage(generation);
+        // The client page's load also asks the server for its resource
+        // lists, which are not to go out twice; the name it reads is fetched
+        // at every connection before the handshake goes on.
+        if (currentPage() != SysRegPage::tsClientSettings)
+            LoadPage(generation);
         btnSave->setEnabled(true);
         Q_EMIT pageLoaded();
     });

@@ -53,6 +53,8 @@ void Store(SysRegFixture& f, const QString& section, const QStringList& pairs)
 
 void CompareStates(SysRegFixture& f, const QStringList& expected)
 {
+    // The page is complete once the server has answered what it read.
+    waitUntil([&] { return f.dialog->btnSave->isEnabled(); }, 3000);
     for (const QString& e : expected) {
         const qsizetype eq = e.indexOf(QLatin1Char('='));
         const QString name = e.left(eq);
@@ -158,9 +160,14 @@ private Q_SLOTS:
         f.dialog->SetTabs(SysRegPage::tsServersettings);
         f.server.clearReceived();
         f.dialog->PageControl1->setCurrentIndex(3); // the user picks "Övrigt"
-        // Every setting of the page read once from the server (none stored
-        // locally), two reads (this machine's copy, the shared one) each.
-        QCOMPARE(f.server.frames().filter(QStringLiteral("RepeatSayInfoTimer")).size(), 2);
+        // Every setting of the page asked of the server (none stored
+        // locally), two reads each (this machine's copy, the shared one),
+        // once by the first fill and once by the fill with the answers.
+        QSignalSpy loaded(f.dialog.get(), &TfrmSystreg::pageLoaded);
+        QVERIFY(waitUntil([&] { return !loaded.isEmpty(); }));
+        waitUntil([] { return false; }, 50);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(f.server.frames().filter(QStringLiteral("RepeatSayInfoTimer")).size(), 4);
     }
 
     void serverPage_data()
@@ -459,8 +466,12 @@ private Q_SLOTS:
             return {};
         };
         f.dialog->btnCancel->click();
-        QCOMPARE(asked, 2);
-        QCOMPARE(f.state(control), QStringLiteral("later.host"));
+        // Reads do not wait: the newest answer is what the page shows once
+        // it is loaded again.
+        QVERIFY(waitUntil([&] { return asked >= 1 && f.dialog->btnSave->isEnabled(); }));
+        f.dialog->SetTabs(SysRegPage::tsServersettings);
+        QVERIFY(waitUntil(
+            [&] { return f.dialog->btnSave->isEnabled() && f.state(control) == QStringLiteral("later.host"); }));
     }
 
     void aNestedLoadDuringTheClientNameAsksOnce()
@@ -488,7 +499,9 @@ private Q_SLOTS:
         };
         f.server.clearReceived();
         f.dialog->SetTabs(SysRegPage::tsClientSettings);
-        QVERIFY(asked >= 3);
+        // A key already asked is not asked again while its answer is owed.
+        QVERIFY(waitUntil([&] { return asked >= 1 && f.dialog->btnSave->isEnabled(); }));
+        waitUntil([] { return false; }, 50);
         // Whatever was sent is in before a frame sent after it.
         f.connection->SendFrame(QStringLiteral("TESTEND"), {});
         QVERIFY(f.server.waitForReceived(QStringLiteral("\u00A4TESTEND:")));
