@@ -5,7 +5,7 @@
 # with min and max, in milliseconds.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 runs=${BENCH_STARTS:-10}
 client=$build/src/app/TESKVistor
 server=$build/tools/callserver/callserver
