@@ -70,13 +70,16 @@ QList<SettingKey> Handshake::ReloadedSettings()
 
 QList<SettingKey> Handshake::OtherSettings()
 {
-    return {Key("TESK", "RefreshConnection"),     Key("TESK", "RefreshConnectionTimer"),
-            Key("TESK", "SayBalloonInfo"),        Key("TESK", "ShowBalloonInfo"),
-            Key("TESK", "PlayWindowsSound"),      Key("TESK", "ActiveWindowsSound"),
-            Key("TESK", "ActivateClientOnBalloon"), Key("TESK", "RepeatSayInfo"),
-            Key("TESK", "RepeatSayInfoTimer"),    Key("TESK", "ChangeBackground"),
-            Key("TESK", "ChangeBackgroundTimer"), Key("TESK", "PreventScreenSaver"),
-            Key("Text2Speech", "SpeedSAPI5.1")};
+    // What the first call list's announcement reads.
+    return {Key("TESK", "SayBalloonInfo"),   Key("TESK", "ShowBalloonInfo"),        Key("TESK", "PlayWindowsSound"),
+            Key("TESK", "ActiveWindowsSound"), Key("TESK", "ActivateClientOnBalloon")};
+}
+
+QList<SettingKey> Handshake::LaterSettings()
+{
+    return {Key("TESK", "RefreshConnection"), Key("TESK", "RefreshConnectionTimer"), Key("TESK", "RepeatSayInfo"),
+            Key("TESK", "RepeatSayInfoTimer"), Key("TESK", "ChangeBackground"),      Key("TESK", "ChangeBackgroundTimer"),
+            Key("TESK", "PreventScreenSaver"), Key("Text2Speech", "SpeedSAPI5.1")};
 }
 
 void Handshake::SetStep(Step step)
@@ -176,6 +179,9 @@ void Handshake::VersionAccepted()
     const QString name = m_identity.GetClientName();
     m_send(cmd::GETCALLLIST, {name, QStringLiteral("1")});
     m_send(cmd::GETKLINIKNAMN, {QStringLiteral("\u00A4\u00A4ADMIN\u00A4\u00A4"), QStringLiteral("2")});
+    // Behind the call list, whose answer is not to wait for theirs.
+    for (const SettingKey& key : LaterSettings())
+        m_settings.Prefetch(key);
     SetStep(Step::Done);
 }
 

@@ -74,6 +74,8 @@ public:
     static QList<SettingKey> FrameSettings();
     static QList<SettingKey> ReloadedSettings();
     static QList<SettingKey> OtherSettings();
+    // Asked after the call list and the clinic name.
+    static QList<SettingKey> LaterSettings();
 
 Q_SIGNALS:
     void stepChanged(tesk::Handshake::Step step);
