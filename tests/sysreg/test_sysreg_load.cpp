@@ -468,7 +468,10 @@ private Q_SLOTS:
         f.dialog->btnCancel->click();
         // Reads do not wait: the newest answer is what the page shows once
         // it is loaded again.
-        QVERIFY(waitUntil([&] { return asked >= 1 && f.dialog->btnSave->isEnabled(); }));
+        const SettingKey asking{QStringLiteral("ServerSettings"), key};
+        QVERIFY(waitUntil([&] {
+            return asked >= 1 && f.dialog->btnSave->isEnabled() && !f.temp.settings().serverCopy()->isPending(asking);
+        }));
         f.dialog->SetTabs(SysRegPage::tsServersettings);
         QVERIFY(waitUntil(
             [&] { return f.dialog->btnSave->isEnabled() && f.state(control) == QStringLiteral("later.host"); }));
