@@ -11,3 +11,5 @@ for b in "$build"/bench/*/bench_*; do
   "$b"
 done
 [ $found -eq 1 ] || echo "no benchmarks built"
+echo "== start to first list painted"
+"$(dirname "$0")/bench-first-list.sh" "$build"

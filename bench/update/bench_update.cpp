@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -128,7 +129,11 @@ int main(int argc, char** argv)
         UpdateClient client(settings, identity, messages, paths, options);
         const bench::Figures f = bench::Measure(runs, [&] {
             QFile::remove(client.StoredBuildPath());
-            client.CheckForUpdate();
+            // The check runs without waiting; the bench waits for its end.
+            QEventLoop loop;
+            QObject::connect(&client, &UpdateClient::checkFinished, &loop, &QEventLoop::quit);
+            if (client.StartCheck())
+                loop.exec();
         });
         std::printf("update check fetching a %2d MiB build (%d runs, %d started)   min %8.1f ms  median %8.1f ms  "
                     "p95 %8.1f ms\n",

@@ -9,10 +9,8 @@
 #include "protocol/Commands.h"
 #include "protocol/Framing.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QHostAddress>
 
-#include <deque>
 #include <memory>
 
 namespace tesk {
@@ -21,20 +19,21 @@ namespace {
 
 const QString ErrorValue = QStringLiteral("ERROR");
 
-} // namespace
-
-// One GETINITEXT on its way: queued, out on the wire, or finished.
-struct SettingsStore::Request {
-    enum class State { Queued, Sent, Answered, NoAnswer };
-
-    QString frame;
-    State state = State::Queued;
-    QString answer;
-    QEventLoop* loop = nullptr;  // the caller's wait, while it runs
-    const QObject* sentOn = nullptr; // identity only: the socket may be gone
-
-    bool finished() const { return state == State::Answered || state == State::NoAnswer; }
+struct Peer {
+    QString host;
+    quint16 port = 0;
+    bool operator==(const Peer&) const = default;
 };
+
+Peer PeerOf(const QAbstractSocket& socket)
+{
+    QString host = socket.peerName();
+    if (host.isEmpty())
+        host = socket.peerAddress().toString();
+    return {host, socket.peerPort()};
+}
+
+} // namespace
 
 struct SettingsStore::Private {
     RegistryStore& registry;
@@ -42,10 +41,10 @@ struct SettingsStore::Private {
     QString subKey;
     QPointer<QAbstractSocket> socket;
     int replyTimeout = 5000;
-    QTimer socketTimer;
-    // The front request is the one out on the wire (or about to be); the
-    // answers carry no key, so they are matched to requests by order.
-    std::deque<std::shared_ptr<Request>> queue;
+    std::unique_ptr<ServerSettingsCopy> copy;
+    Peer copyPeer;
+    bool logging = false;
+    QList<SettingKey> readLog;
 
     Private(RegistryStore& r, MachineNameFn fn)
         : registry(r)
@@ -58,20 +57,10 @@ SettingsStore::SettingsStore(RegistryStore& registry, MachineNameFn machineName,
     : QObject(parent)
     , d(new Private(registry, std::move(machineName)))
 {
-    d->socketTimer.setSingleShot(true);
-    connect(&d->socketTimer, &QTimer::timeout, this, &SettingsStore::OnReplyTimeout);
 }
 
 SettingsStore::~SettingsStore()
 {
-    // Waits still running higher up the stack end as "no answer"; they hold
-    // their own requests and no longer touch the store.
-    auto queue = std::move(d->queue);
-    for (auto& request : queue) {
-        request->state = Request::State::NoAnswer;
-        if (request->loop)
-            request->loop->quit();
-    }
     delete d;
 }
 
@@ -88,8 +77,20 @@ QString SettingsStore::settingsSubKey() const
 void SettingsStore::SetActiveClientSocket(QAbstractSocket* socket)
 {
     d->socket = socket;
-    if (socket)
-        WatchSocket(socket);
+    if (!socket)
+        return;
+    // Answers owed on an earlier connection never come on this one: a fresh
+    // copy starts counting from nothing. What the same server said before is
+    // still the best guess until it answers again.
+    QHash<SettingKey, QString> known;
+    const Peer peer = PeerOf(*socket);
+    if (d->copy && d->copyPeer == peer)
+        known = d->copy->values();
+    if (auto old = std::move(d->copy))
+        old->release();
+    d->copy = std::make_unique<ServerSettingsCopy>(*socket, MachineName(), d->replyTimeout);
+    d->copy->seed(known);
+    d->copyPeer = peer;
 }
 
 QAbstractSocket* SettingsStore::ActiveClientSocket() const
@@ -100,6 +101,8 @@ QAbstractSocket* SettingsStore::ActiveClientSocket() const
 void SettingsStore::setReplyTimeout(int ms)
 {
     d->replyTimeout = qMax(0, ms);
+    if (d->copy)
+        d->copy->setReplyTimeout(d->replyTimeout);
 }
 
 int SettingsStore::replyTimeout() const
@@ -119,12 +122,29 @@ QString SettingsStore::MachineName() const
 
 bool SettingsStore::IsWaitingForServer() const
 {
-    return !d->queue.empty();
+    return d->copy && ServerConnected() && d->copy->owedAnswers() > 0;
+}
+
+ServerSettingsCopy* SettingsStore::serverCopy() const
+{
+    return d->copy.get();
 }
 
 bool SettingsStore::ServerConnected() const
 {
-    return d->socket && d->socket->state() == QAbstractSocket::ConnectedState;
+    return d->socket && d->socket->state() == QAbstractSocket::ConnectedState && d->copy;
+}
+
+QString SettingsStore::ServerValue(const QString& section, const QString& key)
+{
+    if (!ServerConnected())
+        return {};
+    const SettingKey k{section, key};
+    if (d->logging && !d->readLog.contains(k))
+        d->readLog.append(k);
+    // Asked again for the next read; this one takes what is known now.
+    d->copy->request(k);
+    return d->copy->value(k).value_or(QString());
 }
 
 QString SettingsStore::GetIniText(const QString& section, const QString& key)
@@ -146,18 +166,7 @@ QString SettingsStore::GetIniTextDef(const QString& section, const QString& key,
 
 QString SettingsStore::GetServerIniText(const QString& section, const QString& key)
 {
-    // Anything may happen during a wait, the end of this store included.
-    const QPointer<SettingsStore> self(this);
-    QString result;
-    if (ServerConnected()) {
-        const QString frame = ComposeFrame(cmd::GETINITEXT, {MachineName() + QLatin1Char('\\') + section, key});
-        result = TrimBlank(ServerRequest(frame).value_or(QString()));
-    }
-    // The first wait may have seen the connection go.
-    if (IsBlank(result) && self && ServerConnected()) {
-        const QString frame = ComposeFrame(cmd::GETINITEXT, {QLatin1Char('\\') + section, key});
-        result = TrimBlank(ServerRequest(frame).value_or(QString()));
-    }
+    const QString result = TrimBlank(ServerValue(section, key));
     return IsBlank(result) ? ErrorValue : result;
 }
 
@@ -165,6 +174,41 @@ QString SettingsStore::GetServerIniTextDef(const QString& section, const QString
 {
     const QString result = GetServerIniText(section, key);
     return TrimBlank(result) == ErrorValue ? defaultValue : result;
+}
+
+void SettingsStore::Prefetch(const SettingKey& key, bool serverOnly)
+{
+    if (!ServerConnected())
+        return;
+    if (!serverOnly) {
+        const QString path = SettingsKeyPath(d->subKey, key.section);
+        if (!IsBlank(d->registry.RegReadString(RegistryRoot::CurrentUser, path, key.key))
+            || !IsBlank(d->registry.RegReadString(RegistryRoot::LocalMachine, path, key.key)))
+            return; // a read never gets as far as the server
+    }
+    d->copy->request(key);
+}
+
+void SettingsStore::WhenSettled(const QList<SettingKey>& keys, QObject* context, std::function<void()> done)
+{
+    if (d->copy && ServerConnected()) {
+        d->copy->whenSettled(keys, context, std::move(done));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context ? context : this, [done = std::move(done)] { done(); }, Qt::QueuedConnection);
+}
+
+void SettingsStore::BeginReadLog()
+{
+    d->logging = true;
+    d->readLog.clear();
+}
+
+QList<SettingKey> SettingsStore::EndReadLog()
+{
+    d->logging = false;
+    return std::exchange(d->readLog, {});
 }
 
 void SettingsStore::SetIniText(const QString& section, const QString& key, const QString& value)
@@ -206,116 +250,8 @@ int SettingsStore::ReadInt(const QString& section, const QString& key, int defau
 
 void SettingsStore::ReceiveIniReply(const QString& value)
 {
-    // An answer that arrives while nobody waits (a late one, after its
-    // request timed out) belongs to no request; the next starts afresh.
-    if (d->queue.empty() || d->queue.front()->state != Request::State::Sent)
-        return;
-    d->socketTimer.stop();
-    auto request = d->queue.front();
-    d->queue.pop_front();
-    request->answer = value;
-    request->state = Request::State::Answered;
-    if (request->loop)
-        request->loop->quit();
-    SendNext();
-}
-
-void SettingsStore::OnReplyTimeout()
-{
-    FailFront();
-}
-
-void SettingsStore::OnSocketStateChanged(QAbstractSocket::SocketState state)
-{
-    if (state == QAbstractSocket::ConnectedState)
-        return;
-    if (!d->queue.empty() && d->queue.front()->state == Request::State::Sent
-        && d->queue.front()->sentOn == sender())
-        FailFront();
-}
-
-void SettingsStore::OnSocketDestroyed(QObject* socket)
-{
-    if (!d->queue.empty() && d->queue.front()->state == Request::State::Sent
-        && d->queue.front()->sentOn == socket)
-        FailFront();
-}
-
-void SettingsStore::WatchSocket(QAbstractSocket* socket)
-{
-    connect(socket, &QAbstractSocket::stateChanged, this, &SettingsStore::OnSocketStateChanged,
-            Qt::UniqueConnection);
-    connect(socket, &QObject::destroyed, this, &SettingsStore::OnSocketDestroyed, Qt::UniqueConnection);
-}
-
-// The front request ends without an answer; the next one gets its turn.
-void SettingsStore::FailFront()
-{
-    d->socketTimer.stop();
-    if (d->queue.empty())
-        return;
-    auto request = d->queue.front();
-    d->queue.pop_front();
-    request->state = Request::State::NoAnswer;
-    if (request->loop)
-        request->loop->quit();
-    SendNext();
-}
-
-// Puts the front request on the wire, or ends it at once when there is no
-// connection to send it on.
-void SettingsStore::SendNext()
-{
-    while (!d->queue.empty()) {
-        auto request = d->queue.front();
-        if (request->state != Request::State::Queued)
-            return; // already out
-        if (ServerConnected() && d->socket->write(ToAnsi(request->frame)) >= 0) {
-            request->state = Request::State::Sent;
-            request->sentOn = d->socket.data();
-            // The limit runs from this request's own send.
-            d->socketTimer.start(d->replyTimeout);
-            return;
-        }
-        d->queue.pop_front();
-        request->state = Request::State::NoAnswer;
-        if (request->loop)
-            request->loop->quit();
-    }
-}
-
-std::optional<QString> SettingsStore::ServerRequest(const QString& frame)
-{
-    auto request = std::make_shared<Request>();
-    request->frame = frame;
-    d->queue.push_back(request);
-    if (d->queue.size() == 1)
-        SendNext();
-
-    if (!request->finished()) {
-        // Sockets, timers and input keep running while we wait; a handler
-        // that reads a setting meanwhile queues its own request behind ours.
-        QPointer<SettingsStore> self(this);
-        QEventLoop loop;
-        request->loop = &loop;
-        loop.exec();
-        request->loop = nullptr;
-        if (!self)
-            return std::nullopt;
-        if (!request->finished()) {
-            // The loop was ended from outside (the application is quitting).
-            const bool front = !d->queue.empty() && d->queue.front() == request;
-            if (front) {
-                FailFront();
-            } else {
-                std::erase(d->queue, request);
-            }
-            return std::nullopt;
-        }
-    }
-    if (request->state == Request::State::Answered)
-        return request->answer;
-    return std::nullopt;
+    if (d->copy)
+        d->copy->ReceiveReply(value);
 }
 
 } // namespace tesk

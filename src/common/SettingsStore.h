@@ -5,8 +5,9 @@
 #include <QPointer>
 #include <QString>
 
+#include "common/ServerSettingsCopy.h"
+
 #include <functional>
-#include <optional>
 
 namespace tesk {
 
@@ -17,10 +18,12 @@ class RegistryStore;
 // layer with a non-blank value and yields "ERROR" when none has one; a write
 // goes to every layer.
 //
-// Server requests go out on the active main connection and wait for the
-// RETINITEXT answer in a local event loop, so sockets, timers and input keep
-// running meanwhile. Requests started during such a wait are queued behind it
-// and answered in order (the answers carry no key).
+// No read waits. The server layer is the ServerSettingsCopy of the active
+// main connection: a read takes what it last heard from the server and asks
+// the server again in the background, so a value changed centrally is used
+// from the next read after its answer. A key never asked before reads as
+// missing until its answer comes; callers that must not go on without it
+// (the handshake, a dialog page) Prefetch it and wait with WhenSettled.
 class SettingsStore : public QObject {
     Q_OBJECT
 public:
@@ -35,11 +38,13 @@ public:
     QString settingsSubKey() const;
 
     // Set by the main connection at every successful connection; the server
-    // layer is used only while it is set and connected.
+    // layer is used only while it is set and connected. Each call starts a
+    // new copy of the server's settings for that connection (seeded with
+    // what the last one learnt when it is the same server).
     void SetActiveClientSocket(QAbstractSocket* socket);
     QAbstractSocket* ActiveClientSocket() const;
 
-    // How long one server request may wait (5000 ms); tests shorten it.
+    // How long one server request may go unanswered (5000 ms).
     void setReplyTimeout(int ms);
     int replyTimeout() const;
 
@@ -53,6 +58,19 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool defaultValue);
     int ReadInt(const QString& section, const QString& key, int defaultValue);
 
+    // Asks the server for a key now, unless the registry has it (serverOnly:
+    // asked whatever the registry holds). Nothing while disconnected.
+    void Prefetch(const SettingKey& key, bool serverOnly = false);
+    // `done` runs once none of `keys` is being asked of the server any more
+    // (answered, timed out or connection lost); queued, never from inside
+    // the call. Nothing runs once `context` is gone.
+    void WhenSettled(const QList<SettingKey>& keys, QObject* context, std::function<void()> done);
+
+    // The keys that reads asked of the server between the two calls, in
+    // order and without repeats (a page load collects what it waits for).
+    void BeginReadLog();
+    QList<SettingKey> EndReadLog();
+
     // The dispatcher hands every RETINITEXT value here.
     void ReceiveIniReply(const QString& value);
 
@@ -62,21 +80,15 @@ public:
     // function given at construction, or the platform's machine name).
     QString MachineName() const;
 
-    // Whether a server request is waiting for its answer or queued behind one.
+    // Whether server answers are still owed on the active connection.
     bool IsWaitingForServer() const;
+    // The copy of the active connection; none before the first connection.
+    ServerSettingsCopy* serverCopy() const;
 
 private:
-    struct Request;
-    // The answer of one GETINITEXT, or none (no connection, time-out, lost
-    // connection); it waits its turn behind any request already out.
-    std::optional<QString> ServerRequest(const QString& frame);
     bool ServerConnected() const;
-    void WatchSocket(QAbstractSocket* socket);
-    void OnSocketStateChanged(QAbstractSocket::SocketState state);
-    void OnSocketDestroyed(QObject* socket);
-    void OnReplyTimeout();
-    void FailFront();
-    void SendNext();
+    // The server layer's value (trimmed, may be blank) and a background ask.
+    QString ServerValue(const QString& section, const QString& key);
 
     struct Private;
     Private* d;

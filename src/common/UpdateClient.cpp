@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -111,7 +110,6 @@ UpdateClient::UpdateClient(SettingsStore& settings, ClientIdentity& identity, Us
 UpdateClient::~UpdateClient()
 {
     UpdateTimer.stop();
-    m_wake = nullptr;
     UpdateSocket.abort();
 }
 
@@ -170,38 +168,35 @@ void UpdateClient::RestartTimer(int ms)
 
 void UpdateClient::Wake()
 {
-    if (m_wake)
-        m_wake();
+    Advance();
 }
 
-void UpdateClient::WaitFor(const std::function<bool()>& done)
+QList<UpdateClient::SettingRead> UpdateClient::SettingsRead() const
 {
-    if (done() || m_timedOut)
-        return;
-    QEventLoop loop;
-    m_wake = [&] {
-        if (done() || m_timedOut)
-            loop.quit();
+    return {
+        {SettingKey{kServerSettings, QStringLiteral("UpdateServerName")}, true},
+        {SettingKey{kServerSettings, QStringLiteral("UpdateServerPort")}, true},
+        {SettingKey{QStringLiteral("CHECKVERSION"), ProgramFileName()}, false},
     };
-    // One loop, bounded by the timer: if the application is quitting the
-    // loop returns at once and the caller sees the condition unmet.
-    loop.exec();
-    m_wake = nullptr;
 }
 
-bool UpdateClient::CheckForUpdate()
+void UpdateClient::Report(const QString& text)
+{
+    // Shown once the check is over: the connection's handshake goes on
+    // whatever the user makes of them.
+    if (m_checking)
+        m_reports.append(text);
+    else
+        m_messages.ShowInfoMessage(text);
+}
+
+bool UpdateClient::StartCheck()
 {
     if (m_checking)
         return false;
     m_checking = true;
-    const struct Finish {
-        UpdateClient* self;
-        ~Finish()
-        {
-            self->m_checking = false;
-            self->EndProgress();
-        }
-    } finish{this};
+    m_phase = Phase::Connecting;
+    m_reports.clear();
 
     try {
         if (UpdateSocket.state() != QAbstractSocket::UnconnectedState)
@@ -250,40 +245,83 @@ bool UpdateClient::CheckForUpdate()
                 },
                 Qt::QueuedConnection);
         }
+    } catch (const std::exception& e) {
+        Report(QStringLiteral("Error in CheckForUpdate!\r\r") + QString::fromLocal8Bit(e.what()));
+        // Never from inside the caller's own call.
+        const quint64 check = m_check;
+        QMetaObject::invokeMethod(
+            this,
+            [this, check] {
+                if (check == m_check)
+                    Finish(false);
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
 
-        WaitFor([this] { return m_connected; });
-        if (m_timedOut || !m_connected)
-            return false;
-
+// Moves the check on as far as what has happened allows. Each wait of the
+// check is a phase that ends on its event or on UpdateTimer.
+void UpdateClient::Advance()
+{
+    if (!m_checking)
+        return;
+    switch (m_phase) {
+    case Phase::Connecting:
+        if (!m_connected)
+            return;
         // The connection handler restarted the timer for the decision.
-        WaitFor([this] { return m_updateState != 0; });
-        if (m_timedOut || m_updateState == 0)
-            return false;
-
+        m_phase = Phase::Deciding;
+        [[fallthrough]];
+    case Phase::Deciding:
+        if (m_updateState == 0)
+            return;
         if (m_updateState == 1) {
             // Lets the server's version answer arrive before the connection goes.
             RestartTimer(m_options.waits.decideMs);
-            return false;
+            Finish(false);
+            return;
         }
-
         m_timedOut = false;
         RestartTimer(m_options.waits.transferMs);
-        WaitFor([this] { return m_restartStarted || m_saveFailed || m_transferFailed; });
-        UpdateTimer.stop();
-        if (m_timedOut)
-            return false;
+        m_phase = Phase::Transferring;
+        [[fallthrough]];
+    case Phase::Transferring:
         if (m_restartStarted) {
             RestartTimer(m_options.waits.transferMs);
-            // This program goes on until the new build reports that it is up.
-            return !m_options.handover;
+            // With a hand-over this program goes on until the new build
+            // reports that it is up; the hand-over ends it then.
+            Finish(!m_options.handover);
+        } else if (m_saveFailed || m_transferFailed) {
+            // Not stored, not whole, not verified or not started: this
+            // program runs on. The connection stays until the next check.
+            UpdateTimer.stop();
+            Finish(false);
         }
-        // Not stored, not whole, not verified or not started: this program
-        // runs on. The connection stays until the next check closes it.
-        return false;
-    } catch (const std::exception& e) {
-        m_messages.ShowInfoMessage(QStringLiteral("Error in CheckForUpdate!\r\r") + QString::fromLocal8Bit(e.what()));
-        return false;
+        return;
+    case Phase::Idle:
+        return;
     }
+}
+
+void UpdateClient::Finish(bool restartStarted)
+{
+    if (!m_checking)
+        return;
+    m_checking = false;
+    m_phase = Phase::Idle;
+    EndProgress();
+    const QStringList reports = std::exchange(m_reports, {});
+    if (!reports.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, reports] {
+                for (const QString& text : reports)
+                    m_messages.ShowInfoMessage(text);
+            },
+            Qt::QueuedConnection);
+    }
+    Q_EMIT checkFinished(restartStarted);
 }
 
 void UpdateClient::UpdateTimerTimer()
@@ -292,7 +330,10 @@ void UpdateClient::UpdateTimerTimer()
     UpdateTimer.stop();
     UpdateSocket.abort();
     m_assembly.reset();
-    Wake();
+    if (m_checking && m_phase != Phase::Idle) {
+        qCInfo(lcUpdate) << "the update check ran out of time";
+        Finish(false);
+    }
 }
 
 void UpdateClient::Send(const QString& command, const QStringList& fields)
@@ -338,7 +379,7 @@ void UpdateClient::UpdateSocketConnect()
         Send(cmd::GETNEWCLIENT, {name, clientName, typeCode});
         Wake();
     } catch (const std::exception& e) {
-        m_messages.ShowInfoMessage(QStringLiteral("Error in UpdateSocketConnect!\r\r") + QString::fromLocal8Bit(e.what()));
+        Report(QStringLiteral("Error in UpdateSocketConnect!\r\r") + QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -351,8 +392,8 @@ void UpdateClient::DropReply(const QString& reason, bool wasFile)
     if (wasFile)
         m_transferFailed = true;
     EndProgress();
+    Report(QStringLiteral("Error in UpdateSocketRead!\r\r") + reason);
     Wake();
-    m_messages.ShowInfoMessage(QStringLiteral("Error in UpdateSocketRead!\r\r") + reason);
 }
 
 void UpdateClient::UpdateSocketRead()
@@ -366,11 +407,11 @@ void UpdateClient::UpdateSocketRead()
         if (step.serverVersion)
             m_updateServerVersion = *step.serverVersion;
         if (step.errorReport)
-            m_messages.ShowInfoMessage(QStringLiteral("Servern svarade med f\u00F6ljande fel: ") + *step.errorReport);
+            Report(QStringLiteral("Servern svarade med f\u00F6ljande fel: ") + *step.errorReport);
         if (step.file)
             CompleteFile(*step.file);
     } catch (const std::exception& e) {
-        m_messages.ShowInfoMessage(QStringLiteral("Error in UpdateSocketRead!\r\r") + QString::fromLocal8Bit(e.what()));
+        Report(QStringLiteral("Error in UpdateSocketRead!\r\r") + QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -394,10 +435,10 @@ void UpdateClient::CompleteFile(const QByteArray& bytes)
     }
     if (!stored) {
         m_saveFailed = true;
-        Wake();
-        m_messages.ShowInfoMessage(
+        Report(
             QStringLiteral("Det fanns en ny version tillg\u00E4nglig. Den gick dock inte att spara ner i katalogen \r")
             + m_paths.DownloadPath + QStringLiteral("!"));
+        Wake();
         return;
     }
 
@@ -408,8 +449,8 @@ void UpdateClient::CompleteFile(const QByteArray& bytes)
                                       << "instead of" << m_newest;
         QFile::remove(target);
         m_transferFailed = true;
+        Report(QStringLiteral("Den nya versionen kunde inte verifieras och har inte startats."));
         Wake();
-        m_messages.ShowInfoMessage(QStringLiteral("Den nya versionen kunde inte verifieras och har inte startats."));
         return;
     }
     if (IsRefused(target)) {
@@ -449,7 +490,7 @@ bool UpdateClient::StartBuild()
         return true;
     }
     qCWarning(lcUpdate) << "the new build could not be started";
-    m_messages.ShowInfoMessage(QStringLiteral("Den nya versionen kunde inte startas."));
+    Report(QStringLiteral("Den nya versionen kunde inte startas."));
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "common/ServerSettingsCopy.h"
 #include "common/UpdateReplyAssembly.h"
 
 #include <functional>
@@ -41,10 +42,12 @@ struct InstallationPaths;
 //    the server is dropped, and text before the reply's start stays out of
 //    the file.
 //
-// The three waits of a check (connect, decide, receive) run in a local event
-// loop that ends on the awaited event or on UpdateTimer; sockets, timers and
-// input keep running meanwhile. Widget-free: the user hears from it through
-// UserMessages, and the transfer's progress is a signal the window shows.
+// Nothing waits: the three waits of a check (connect, decide, receive) are
+// phases that end on the awaited event or on UpdateTimer, and the end of a
+// check is the signal checkFinished. What goes wrong during a check is shown
+// after it is over, so that no box holds up the connection that waits for
+// it. Widget-free: the user hears from it through UserMessages, and the
+// transfer's progress is a signal the window shows.
 class UpdateClient : public QObject {
     Q_OBJECT
 public:
@@ -84,11 +87,18 @@ public:
                  const InstallationPaths& paths, QObject* parent = nullptr);
     ~UpdateClient() override;
 
-    // Runs the whole check. True only when the new build has been started
-    // and this program is to end now; with a hand-over that is never: the
-    // hand-over ends the program once the new build is up. A check asked for while one runs
-    // (from inside its waits) is refused with false.
-    bool CheckForUpdate();
+    // Starts a check; checkFinished follows once it is over. False (and no
+    // signal) when a check is running already.
+    bool StartCheck();
+
+    // The settings a check reads, in the order it reads them; serverOnly:
+    // read from the server's copies alone. The connection fetches them
+    // before it starts a check, since a check cannot wait for them.
+    struct SettingRead {
+        SettingKey key;
+        bool serverOnly = false;
+    };
+    QList<SettingRead> SettingsRead() const;
 
     // The update server's version text from its last RETSERVERVERSION; the
     // settings dialog shows it and clears it when the server settings change.
@@ -133,6 +143,9 @@ Q_SIGNALS:
     // While a build arrives: what to show in the tray tooltip and the status
     // text. An empty text when the transfer is over.
     void transferProgressChanged(const QString& text);
+    // The check is over. True only when the new build has been started; the
+    // program is then to end.
+    void checkFinished(bool restartStarted);
 
 private:
     void UpdateSocketConnect();
@@ -142,9 +155,12 @@ private:
     void UpdateTimerTimer();
 
     void RestartTimer(int ms);
-    // Waits until done() or the timer fires.
-    void WaitFor(const std::function<bool()>& done);
+    // Something a phase waits for has happened.
     void Wake();
+    void Advance();
+    void Finish(bool restartStarted);
+    // A message for the user: held while a check runs, shown after it.
+    void Report(const QString& text);
 
     void DropReply(const QString& reason, bool wasFile);
     void CompleteFile(const QByteArray& bytes);
@@ -174,7 +190,9 @@ private:
     bool m_transferFailed = false; // dropped, cut short or not verified
     bool m_timedOut = false;
     int m_newest = 0;
-    std::function<void()> m_wake;
+    enum class Phase { Idle, Connecting, Deciding, Transferring };
+    Phase m_phase = Phase::Idle;
+    QStringList m_reports;
 
     UpdateReplyAssembler m_assembly;
     bool m_progressShown = false;

@@ -115,7 +115,7 @@ TfrmTeskShowMain::TfrmTeskShowMain(MainWindowServices services, QWidget* parent)
     if (m_services.createUpdateClient)
         m_update = m_services.createUpdateClient(*this);
     if (m_update)
-        m_connection->setUpdateCheck([this] { return m_update->CheckForUpdate(); });
+        m_connection->setUpdateCheck(UpdateCheckOf(*m_update));
     m_suspendResume = std::make_unique<SuspendResume>(*m_connection, m_services.resumePauseMs, this);
     if (m_services.createPowerEvents)
         m_power = m_services.createPowerEvents();

@@ -1,5 +1,6 @@
 #include "sysreg/TfrmSystreg.h"
 
+#include "common/SettingsStore.h"
 #include "common/UserMessages.h"
 #include "display/board/HlsColor.h"
 #include "platform/SoundEvents.h"
@@ -189,16 +190,45 @@ void TfrmSystreg::SetTabs(SysRegPage page)
 
 void TfrmSystreg::PageControl1Change()
 {
-    btnSave->setEnabled(true);
     btnCancel->setEnabled(true);
 
-    // A later load (nested in a wait of this one) takes over; this one then
-    // stops writing its controls. The dialog may even go during a wait.
+    // A later load takes over; this one then stops writing its controls.
     const quint64 generation = ++m_loadGeneration;
+    LoadPage(generation);
+
+    // The page is shown at once with what is known; "Spara" waits for the
+    // server's answers to what it read, and the page is filled again with
+    // them. Saved before that, the controls' starting values would be
+    // stored into every layer and the server's copies.
+    if (!m_services.settings) {
+        btnSave->setEnabled(true);
+        return;
+    }
+    const QList<SettingKey> asked = m_loadReads;
+    btnSave->setEnabled(asked.isEmpty());
+    if (asked.isEmpty())
+        return;
+    m_services.settings->WhenSettled(asked, this, [this, generation] {
+        if (generation != m_loadGeneration)
+            return;
+        // The client page's load also asks the server for its resource
+        // lists, which are not to go out twice; the name it reads is fetched
+        // at every connection before the handshake goes on.
+        if (currentPage() != SysRegPage::tsClientSettings)
+            LoadPage(generation);
+        btnSave->setEnabled(true);
+        Q_EMIT pageLoaded();
+    });
+}
+
+void TfrmSystreg::LoadPage(quint64 generation)
+{
     const QPointer<TfrmSystreg> self(this);
     const LoadStillCurrent stillCurrent = [self, generation] {
         return self && self->m_loadGeneration == generation;
     };
+    if (m_services.settings)
+        m_services.settings->BeginReadLog();
     switch (currentPage()) {
     case SysRegPage::tsServersettings: tsServersettings->load(stillCurrent); break;
     case SysRegPage::tsClientSettings: tsClientSettings->load(stillCurrent); break;
@@ -206,6 +236,7 @@ void TfrmSystreg::PageControl1Change()
     case SysRegPage::tsOvrigtShow: tsOvrigtShow->load(stillCurrent); break;
     case SysRegPage::tsWallScreen: tsWallScreen->load(stillCurrent); break;
     }
+    m_loadReads = m_services.settings ? m_services.settings->EndReadLog() : QList<SettingKey>{};
 }
 
 void TfrmSystreg::ShowModalUnlessVisible()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ServerSettingsCopy.h"
 #include "display/connection/SystemRegisterPort.h"
 #include "sysreg/SystemRegisterServices.h"
 
@@ -47,7 +48,9 @@ public:
     void ApplyStationResources(const QString& frame) override;
     void setHintPanelVisible(bool visible) override;
 
-    // Fills the current page (a tab picked, SetTabs, "Ångra").
+    // Fills the current page (a tab picked, SetTabs, "Ångra"). "Spara" stays
+    // disabled until the server has answered what the page read; the page
+    // is then filled again (pageLoaded).
     void PageControl1Change();
     bool isTabShown(SysRegPage page) const;
 
@@ -74,6 +77,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // A server save has rebuilt the connection (after its pause).
     void serverSaveFinished();
+    // A page load that waited for the server's answers is complete.
+    void pageLoaded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -83,6 +88,7 @@ protected:
 private:
     void buildLayout();
     void FinishServerSave();
+    void LoadPage(quint64 generation);
     QWidget* pageWidget(SysRegPage page) const;
 
     std::unique_ptr<SoundEvents> m_sounds; // when no player was given
@@ -90,6 +96,7 @@ private:
     SysRegConnection& m_connection;
     QTimer m_pause;
     quint64 m_loadGeneration = 0;
+    QList<SettingKey> m_loadReads; // what the last load asked of the server
     bool m_settingTabs = false;
 };
 

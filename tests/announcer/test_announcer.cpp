@@ -180,6 +180,30 @@ class TestAnnouncer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The settings the announcement reads are kept on a server that has not
+    // answered yet: the list is announced at once with what is known, and
+    // nothing in it runs the event loop (where a box or the next list would
+    // get in) while it waits for an answer.
+    void announcementNeverWaitsForASetting()
+    {
+        Fixture f;
+        f.temp.settings().setReplyTimeout(60000);
+        f.on("ShowBalloonInfo");
+        f.on("PlayWindowsSound");
+        FakeServer server;
+        QVERIFY(server.listen());
+        QVERIFY(f.temp.connectTo(server));
+        bool loopRan = false;
+        QTimer::singleShot(0, &server, [&] {
+            loopRan = true;
+            server.dropClient(); // ends any wait for an answer at once
+        });
+        const QStringList effects = f.receive({Doctor});
+        QVERIFY(!loopRan);
+        QVERIFY2(effects.contains(QStringLiteral("Sound(.default)")), qPrintable(effects.join(QLatin1Char(' '))));
+        QVERIFY(f.temp.settings().IsWaitingForServer()); // the rest is asked in the background
+    }
+
     // The first list after start with two calls: which effects, in which order.
     void firstListWithTwoCalls_data()
     {

@@ -73,6 +73,14 @@ struct Rig {
         set("TESK", "RefreshConnectionTimer", "1");
         set("TESK", "ClientNameUseDefault", "0");
         set("TESK", "ClientName", QStringLiteral("V\u00E4ntrum \u00E5\u00E4\u00F6"));
+        // The rest of what the handshake fetches for later readers.
+        for (const char* key : {"SayBalloonInfo", "ShowBalloonInfo", "PlayWindowsSound", "ActivateClientOnBalloon",
+                                "RepeatSayInfo", "ChangeBackground", "PreventScreenSaver"})
+            set("TESK", key, "0");
+        set("TESK", "ActiveWindowsSound", ".default");
+        set("TESK", "RepeatSayInfoTimer", "5");
+        set("TESK", "ChangeBackgroundTimer", "3");
+        set("Text2Speech", "SpeedSAPI5.1", "0");
 
         identity = std::make_unique<ClientIdentity>(temp.settings(), arguments);
         identity->ClientType = TTESKClientType::ctShow;

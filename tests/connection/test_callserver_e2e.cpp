@@ -3,6 +3,8 @@
 #include "display/connection/CallListModel.h"
 #include "display/connection/MessageDispatcher.h"
 #include "display/connection/ServerConnection.h"
+#include "display/announcer/Announcer.h"
+#include "common/SettingsStore.h"
 
 #include "FakeServer.h"
 #include "SimulatorProcess.h"
@@ -26,6 +28,8 @@ private Q_SLOTS:
     void reachesConnectedAndGetsTheCallList_data();
     void reachesConnectedAndGetsTheCallList();
     void displayStartedBeforeItsServer();
+    void firstListRightAfterTheHandshakeWithAVeryLongSettingsLimit();
+    void listPaintedAndAnnouncedWhileSettingsAnswersAreSlow();
 
 private:
     QProcess m_server;
@@ -169,6 +173,107 @@ void TestCallServerEndToEnd::displayStartedBeforeItsServer()
         connection.CloseConnection();
     }
     StopSimulator(server);
+}
+
+namespace {
+
+// A display as the program wires it, on the simulator at `port`: the real
+// dispatcher and announcer (its sound recorded), settings on temporary
+// folders with only the server's address and the client's name stored
+// locally, so every other setting is read from the server.
+struct WallClient {
+    TempSettings temp;
+    ClientIdentity identity{temp.settings(), {}};
+    CallListModel model;
+    QStringList log;
+    LoggingMessages messages{log};
+    RecordingSystemRegister systemRegister{log};
+    QStringList sounds;
+    std::function<void()> onSound;
+    std::unique_ptr<Announcer> announcer;
+    std::unique_ptr<ServerConnection> connection;
+    std::unique_ptr<MessageDispatcher> dispatcher;
+
+    WallClient(quint16 port, int replyTimeoutMs)
+    {
+        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
+        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(port));
+        temp.setUser(QStringLiteral("TESK"), QStringLiteral("ClientNameUseDefault"), QStringLiteral("0"));
+        temp.setUser(QStringLiteral("TESK"), QStringLiteral("ClientName"), QStringLiteral("VISNING SLOW"));
+        temp.setUser(QStringLiteral("TESK"), QStringLiteral("PlayWindowsSound"), QStringLiteral("-1"));
+        temp.settings().setReplyTimeout(replyTimeoutMs);
+        identity.ClientType = TTESKClientType::ctShow;
+        Announcer::Services a;
+        a.model = &model;
+        a.settings = &temp.settings();
+        a.playSound = [this](const QString& alias) {
+            sounds << alias;
+            if (onSound)
+                onSound();
+        };
+        announcer = std::make_unique<Announcer>(std::move(a));
+        connection = std::make_unique<ServerConnection>(temp.settings(), identity, messages, systemRegister);
+        dispatcher = std::make_unique<MessageDispatcher>(model, temp.settings(), identity, messages, systemRegister,
+                                                         *announcer);
+        ConnectDispatcher(*connection, *dispatcher);
+    }
+    ~WallClient()
+    {
+        connection->StopTimers();
+        connection->CloseConnection();
+        dispatcher.reset();
+        connection.reset();
+    }
+};
+
+} // namespace
+
+void TestCallServerEndToEnd::firstListRightAfterTheHandshakeWithAVeryLongSettingsLimit()
+{
+    // A settings read that waited for its answer inside the version
+    // handling would hold the first list back for the whole limit.
+    WallClient d(m_port, 60000);
+    d.connection->Start();
+    QVERIFY(waitUntil([&] { return !d.model.CallList.empty(); }, 10000));
+    QCOMPARE(d.connection->statusText(), QStringLiteral("Ansluten"));
+    QCOMPARE(d.messages.infos, QStringList());
+}
+
+void TestCallServerEndToEnd::listPaintedAndAnnouncedWhileSettingsAnswersAreSlow()
+{
+    // A server slow to look settings up: the call list is painted and
+    // announced as it arrives, while the settings answers are still coming,
+    // not after them.
+    QProcess slow;
+    QString out;
+    const quint16 port = StartSimulator(slow, QStringLiteral(TESK_CALLSERVER_PATH),
+                                        {"--port", "0", "--listen", "127.0.0.1", "--quiet", "--ini-delay-ms", "200", "--demo",
+                                         "--demo-interval", "100"},
+                                        &out);
+    QVERIFY2(port != 0, qPrintable(out));
+    {
+        WallClient d(port, 60000);
+        bool paintedWhileAsking = false;
+        int painted = 0;
+        bool soundWhileAsking = false;
+        d.onSound = [&] {
+            if (d.sounds.size() == 1)
+                soundWhileAsking = d.temp.settings().IsWaitingForServer();
+        };
+        connect(d.dispatcher.get(), &MessageDispatcher::boardRepaintRequested, this, [&] {
+            if (painted++ == 0 && !d.model.CallList.empty())
+                paintedWhileAsking = d.temp.settings().IsWaitingForServer();
+        });
+        d.connection->Start();
+        QVERIFY(waitUntil([&] { return painted > 0; }, 10000));
+        QVERIFY(!d.model.CallList.empty());
+        QVERIFY(paintedWhileAsking);
+        // The first call that comes is heard while the answers still come.
+        QVERIFY(waitUntil([&] { return !d.sounds.isEmpty(); }, 10000));
+        QCOMPARE(d.sounds.first(), QStringLiteral(".default"));
+        QVERIFY(soundWhileAsking);
+    }
+    StopSimulator(slow);
 }
 
 QTEST_MAIN(TestCallServerEndToEnd)

@@ -95,6 +95,8 @@ private Q_SLOTS:
     void clientData();
     void failureInPassIsReported();
     void rebuildInsideTheEmptyListDialog();
+    void olderListNeverAppliedAfterNewer_data();
+    void olderListNeverAppliedAfterNewer();
     void noticeIsNotStackedOnItself_data();
     void noticeIsNotStackedOnItself();
     void holdersSeeTheRebuild();
@@ -140,9 +142,9 @@ void TestDispatcher::dispatch_data()
         << "" << "";
     QTest::newRow("empty list each time shows the box and the client page")
         << QStringList{listA} << QStringList{empty, empty}
-        << QStringList{kEmptyBox, "SetTabs(tsClientSettings)", "ShowModal", "Repaint", "SyncSayList(0)",
-                       "Announce(0,1)", kEmptyBox, "SetTabs(tsClientSettings)", "ShowModal", "Repaint",
-                       "SyncSayList(0)", "Announce(0,0)"}
+        << QStringList{"Repaint", "SyncSayList(0)", "Announce(0,1)", kEmptyBox, "SetTabs(tsClientSettings)",
+                       "ShowModal", "Repaint", "SyncSayList(0)", "Announce(0,0)", kEmptyBox,
+                       "SetTabs(tsClientSettings)", "ShowModal"}
         << "" << "";
     QTest::newRow("ordered by CallIX, balloon in order of arrival")
         << QStringList()
@@ -246,9 +248,9 @@ void TestDispatcher::failureInPassIsReported()
 
 void TestDispatcher::rebuildInsideTheEmptyListDialog()
 {
-    // While the dialog runs modally another list arrives and is handled in
-    // full; the outer handling then finishes with its own counts and reads
-    // the new list afresh.
+    // The empty list is shown and announced before its notice opens; a list
+    // that arrives while the notice is open is the last word, and nothing of
+    // the empty list's handling comes after it to count 0 over its calls.
     Fixture f;
     f.dispatcher.HandleServerMessage(CurrentList(Record("A", 1, 1, {"x", "y"})));
     f.log.clear();
@@ -260,9 +262,43 @@ void TestDispatcher::rebuildInsideTheEmptyListDialog()
         f.dispatcher.HandleServerMessage(CurrentList(Record("B", 2, 1, {"z"})));
     };
     f.dispatcher.HandleServerMessage(CurrentList(QString()));
-    QCOMPARE(f.log, QStringList({kEmptyBox, "SetTabs(tsClientSettings)", "ShowModal", "Minimize", "Repaint",
-                                 "SyncSayList(1)", "Announce(1,0)", "Repaint", "SyncSayList(1)", "Announce(0,2)"}));
+    QCOMPARE(f.log, QStringList({"Repaint", "SyncSayList(0)", "Announce(0,2)", kEmptyBox, "SetTabs(tsClientSettings)",
+                                 "ShowModal", "Minimize", "Repaint", "SyncSayList(1)", "Announce(1,0)"}));
     QCOMPARE(Names(f.model), QStringLiteral("B"));
+}
+
+void TestDispatcher::olderListNeverAppliedAfterNewer_data()
+{
+    QTest::addColumn<QString>("first");  // the list whose notice opens
+    QTest::addColumn<QString>("opener"); // how the nested message gets in
+    QTest::newRow("empty list's notice box") << CurrentList(QString()) << "box";
+    QTest::newRow("empty list's dialog") << CurrentList(QString()) << "dialog";
+}
+
+void TestDispatcher::olderListNeverAppliedAfterNewer()
+{
+    // Two lists in one message; while the first one's notice is open a
+    // newer message is handled. The second list of the older message must
+    // not be put back over the newer one.
+    QFETCH(QString, first);
+    QFETCH(QString, opener);
+
+    Fixture f;
+    bool nested = false;
+    const auto newer = [&] {
+        if (nested)
+            return;
+        nested = true;
+        f.dispatcher.HandleServerMessage(CurrentList(Record("Ny", 3, 1, {"n"})));
+    };
+    if (opener == QLatin1String("box"))
+        f.messages.onInfo = newer;
+    else
+        f.systemRegister.onShowModal = newer;
+    f.dispatcher.HandleServerMessage(first + CurrentList(Record("Gammal", 2, 1, {"g"})));
+    QVERIFY(nested);
+    QCOMPARE(Names(f.model), QStringLiteral("Ny"));
+    QVERIFY(!f.log.contains(QStringLiteral("Announce(1,1)")));
 }
 
 void TestDispatcher::noticeIsNotStackedOnItself_data()
@@ -278,7 +314,7 @@ void TestDispatcher::noticeIsNotStackedOnItself_data()
     const QString empty = CurrentList(QString());
     const QStringList emptyNotice{kEmptyBox, "SetTabs(tsClientSettings)", "ShowModal"};
     const QStringList emptyRest{"Repaint", "SyncSayList(0)", "Announce(0,0)"};
-    QTest::newRow("empty list") << empty << emptyNotice + emptyRest + emptyRest + emptyRest + emptyNotice + emptyRest;
+    QTest::newRow("empty list") << empty << emptyRest + emptyNotice + emptyRest + emptyRest + emptyRest + emptyNotice;
     const QStringList unknownNotice{kUnknownClientBox, "HintPanel(1)", "SetTabs(tsClientSettings)", "ShowModal"};
     QTest::newRow("unregistered client") << QStringLiteral("ERROR: 001") << unknownNotice + unknownNotice;
 }

@@ -383,9 +383,9 @@ void TestServerConnection::bracketedMessageOverSeveralReads()
 
 void TestServerConnection::settingsReadInsideDispatchGetsItsAnswer()
 {
-    // Handling the clinic name reads a setting that only the server has: its
-    // answer arrives on this same connection while the first message is
-    // still being handled, and must get through.
+    // Handling the clinic name reads a setting that only the server has: the
+    // read returns at once, and its answer, arriving on this same connection
+    // after the message, gets through to the reads that follow.
     Rig rig;
     rig.connection->Start();
     QVERIFY(rig.waitForStatus(QStringLiteral("Ansluten")));
@@ -395,7 +395,12 @@ void TestServerConnection::settingsReadInsideDispatchGetsItsAnswer()
     });
     rig.server.send(ComposeFrame(QStringLiteral("RETKLINIKNAMN"), {QStringLiteral("Kliniken")}));
     QVERIFY(waitUntil([&] { return !value.isEmpty(); }, 3000));
-    QCOMPARE(value, QStringLiteral("svar"));
+    QCOMPARE(value, QStringLiteral("ERROR"));
+    bool settled = false;
+    rig.temp.settings().WhenSettled({{QStringLiteral("Okand"), QStringLiteral("Nyckel")}}, rig.dispatcher.get(),
+                                    [&] { settled = true; });
+    QVERIFY(waitUntil([&] { return settled; }, 3000));
+    QCOMPARE(rig.temp.settings().GetIniText(QStringLiteral("Okand"), QStringLiteral("Nyckel")), QStringLiteral("svar"));
 }
 
 void TestServerConnection::newAttemptAbortsOneUnderWay()

@@ -43,6 +43,14 @@ FakeServer::Responder answersInOrder(QStringList answers)
     };
 }
 
+// Runs the event loop until none of the keys is being asked of the server.
+bool settle(SettingsStore& store, const QList<SettingKey>& keys)
+{
+    bool done = false;
+    store.WhenSettled(keys, &store, [&done] { done = true; });
+    return waitUntil([&done] { return done; }, 10000);
+}
+
 // The layers of a temporary store, except that the machine layer cannot
 // even prepare its keys' security descriptor.
 class DescriptorFailingRegistry : public RegistryStore {
@@ -88,12 +96,15 @@ private Q_SLOTS:
     void descriptorErrorReachesTheCaller_data();
     void descriptorErrorReachesTheCaller();
     void longValueRoundTrip();
-    void nestedRequestWaitsItsTurn_data();
-    void nestedRequestWaitsItsTurn();
-    void connectionLossEndsTheWait_data();
-    void connectionLossEndsTheWait();
+    void requestsGoOutAtOnceAndAnswersMatchInOrder_data();
+    void requestsGoOutAtOnceAndAnswersMatchInOrder();
+    void connectionLossSettlesWhatIsAsked_data();
+    void connectionLossSettlesWhatIsAsked();
     void lateAnswerIsNotTakenByTheNextRequest();
-    void storeGoneDuringWait();
+    void owedAnswersAreForgottenOnANewConnection();
+    void storeGoneWithAnswersOwed();
+    void readNeverRunsTheEventLoop_data();
+    void readNeverRunsTheEventLoop();
     void typedReaders_data();
     void typedReaders();
 };
@@ -136,8 +147,10 @@ void TestSettingsStore::layeredRead_data()
         << Absent << Absent << true << QStringList{ret(""), ret("")} << "ERROR" << both;
     QTest::newRow("silent server times out twice")
         << Absent << Absent << true << QStringList{NoAnswer, NoAnswer} << "ERROR" << both;
-    QTest::newRow("time-out on the client copy, answer on the shared one")
-        << Absent << Absent << true << QStringList{NoAnswer, ret("5")} << "5" << both;
+    // The answers carry no key: the first one after a time-out is taken as
+    // the late answer it owes, never as the shared copy's.
+    QTest::newRow("time-out on the client copy: the next answer counts as its late one")
+        << Absent << Absent << true << QStringList{NoAnswer, ret("5")} << "ERROR" << both;
     QTest::newRow("connection down reads the registry alone")
         << Absent << "3" << false << QStringList{} << "3" << QStringList{};
     QTest::newRow("connection down and nothing stored gives ERROR")
@@ -167,13 +180,22 @@ void TestSettingsStore::layeredRead()
     if (connected)
         QVERIFY(temp.connectTo(server));
 
-    QCOMPARE(temp.settings().GetIniText("TESK", "ShowMode"), expected);
+    // A read never waits: what the server holds is there once it has
+    // answered, for the reads after that.
+    const QString first = temp.settings().GetIniText("TESK", "ShowMode");
+    if (!frames.isEmpty()) {
+        QCOMPARE(first, QStringLiteral("ERROR"));
+        QVERIFY(settle(temp.settings(), {{"TESK", "ShowMode"}}));
+    } else {
+        QCOMPARE(first, expected);
+    }
     if (connected) {
         // Let anything a wrong implementation might still send arrive.
         waitUntil([] { return false; }, 30);
     }
     QCOMPARE(server.frames(), frames);
-    QVERIFY(!temp.settings().IsWaitingForServer());
+    server.setResponder({});
+    QCOMPARE(temp.settings().GetIniText("TESK", "ShowMode"), expected);
 }
 
 void TestSettingsStore::defaultRule_data()
@@ -232,14 +254,20 @@ void TestSettingsStore::serverOnlyRead()
     QVERIFY(temp.connectTo(server));
 
     // The registry layers are not consulted.
-    QCOMPARE(temp.settings().GetServerIniText("ServerSettings", "UpdateServerName"), QStringLiteral("upd01"));
+    QCOMPARE(temp.settings().GetServerIniText("ServerSettings", "UpdateServerName"), QStringLiteral("ERROR"));
+    QVERIFY(settle(temp.settings(), {{"ServerSettings", "UpdateServerName"}}));
     QCOMPARE(temp.settings().GetServerIniTextDef("ServerSettings", "UpdateServerPort", "4001"),
              QStringLiteral("4001"));
+    QVERIFY(settle(temp.settings(), {{"ServerSettings", "UpdateServerPort"}}));
     QCOMPARE(server.frames(),
              (QStringList{specificGet("ServerSettings", "UpdateServerName"),
                           sharedGet("ServerSettings", "UpdateServerName"),
                           specificGet("ServerSettings", "UpdateServerPort"),
                           sharedGet("ServerSettings", "UpdateServerPort")}));
+    server.setResponder({});
+    QCOMPARE(temp.settings().GetServerIniText("ServerSettings", "UpdateServerName"), QStringLiteral("upd01"));
+    QCOMPARE(temp.settings().GetServerIniTextDef("ServerSettings", "UpdateServerPort", "4001"),
+             QStringLiteral("4001"));
 }
 
 void TestSettingsStore::write_data()
@@ -363,99 +391,75 @@ void TestSettingsStore::longValueRoundTrip()
     QCOMPARE(again.GetIniText("TESK", "CallPrefix"), value);
 }
 
-void TestSettingsStore::nestedRequestWaitsItsTurn_data()
+void TestSettingsStore::requestsGoOutAtOnceAndAnswersMatchInOrder_data()
 {
     QTest::addColumn<bool>("firstAnswered");
-    QTest::newRow("first gets its answer") << true;
-    QTest::newRow("first times out") << false;
+    QTest::newRow("both answered") << true;
+    QTest::newRow("first times out, its late answer is dropped") << false;
 }
 
-void TestSettingsStore::nestedRequestWaitsItsTurn()
+void TestSettingsStore::requestsGoOutAtOnceAndAnswersMatchInOrder()
 {
     QFETCH(bool, firstAnswered);
 
     TempSettings::Options options;
-    options.replyTimeoutMs = firstAnswered ? 3000 : 300;
+    options.replyTimeoutMs = firstAnswered ? 5000 : 100;
     TempSettings temp(options);
     FakeServer server;
     QVERIFY(server.listen());
     QVERIFY(temp.connectTo(server));
     SettingsStore& store = temp.settings();
 
-    // The server answers the nested request at once, the first one only when
-    // the test says so.
-    server.setResponder([](const QString& frame) -> QString {
-        if (frame.contains(QStringLiteral(":Second:")))
-            return ret("second-value");
-        return {};
-    });
-
-    QString nested;
-    int framesWhenNestedStarted = -1;
-    int framesBeforeFirstAnswer = -1;
-    QTimer::singleShot(0, [&] {
-        // Runs inside the first request's wait.
-        QVERIFY(store.IsWaitingForServer());
-        QVERIFY(server.waitForFrames(1));
-        framesWhenNestedStarted = server.frames().size();
-        if (firstAnswered) {
-            QTimer::singleShot(80, [&] {
-                framesBeforeFirstAnswer = server.frames().size();
-                server.send(ret("first-value"));
-            });
-        }
-        nested = store.GetServerIniText("TESK", "Second");
-    });
-
-    const QString first = store.GetServerIniText("TESK", "First");
-
-    QCOMPARE(framesWhenNestedStarted, 1);
-    if (firstAnswered) {
-        QCOMPARE(framesBeforeFirstAnswer, 1); // the nested request was held back
-        QCOMPARE(first, QStringLiteral("first-value"));
-        QCOMPARE(server.frames(), (QStringList{specificGet("TESK", "First"), specificGet("TESK", "Second")}));
+    // Both reads return at once; neither waits for the other's answer.
+    QCOMPARE(store.GetServerIniText("TESK", "First"), QStringLiteral("ERROR"));
+    QCOMPARE(store.GetServerIniText("TESK", "Second"), QStringLiteral("ERROR"));
+    QVERIFY(server.waitForFrames(2));
+    QCOMPARE(server.frames(), (QStringList{specificGet("TESK", "First"), specificGet("TESK", "Second")}));
+    if (!firstAnswered) {
+        // Both run out; the shared copies are asked next and answered.
+        QVERIFY(server.waitForFrames(4));
+        QCOMPARE(server.frames().mid(2), (QStringList{sharedGet("TESK", "First"), sharedGet("TESK", "Second")}));
+        // The late answers of the first two requests, then the fresh ones.
+        server.send(ret("late-first") + ret("late-second") + ret("first-value") + ret("second-value"));
     } else {
-        // The client copy timed out, which let the nested request go; the
-        // shared read of "First" follows it and times out as well.
-        QCOMPARE(first, QStringLiteral("ERROR"));
-        QCOMPARE(server.frames(),
-                 (QStringList{specificGet("TESK", "First"), specificGet("TESK", "Second"), sharedGet("TESK", "First")}));
+        server.send(ret("first-value") + ret("second-value"));
     }
-    QCOMPARE(nested, QStringLiteral("second-value"));
-    QVERIFY(!store.IsWaitingForServer());
+    QVERIFY(settle(store, {{"TESK", "First"}, {"TESK", "Second"}}));
+    QCOMPARE(store.GetServerIniText("TESK", "First"), QStringLiteral("first-value"));
+    QCOMPARE(store.GetServerIniText("TESK", "Second"), QStringLiteral("second-value"));
 }
 
-void TestSettingsStore::connectionLossEndsTheWait_data()
+void TestSettingsStore::connectionLossSettlesWhatIsAsked_data()
 {
     QTest::addColumn<bool>("deleteSocket");
     QTest::newRow("server drops the connection") << false;
     QTest::newRow("socket object deleted") << true;
 }
 
-void TestSettingsStore::connectionLossEndsTheWait()
+void TestSettingsStore::connectionLossSettlesWhatIsAsked()
 {
     QFETCH(bool, deleteSocket);
 
     TempSettings::Options options;
-    options.replyTimeoutMs = 60000; // a wait that is not ended promptly hangs the test
+    options.replyTimeoutMs = 60000; // only the loss can end the ask in time
     TempSettings temp(options);
     FakeServer server;
     QVERIFY(server.listen());
     QTcpSocket* socket = temp.connectTo(server);
     QVERIFY(socket);
 
-    QTimer::singleShot(0, [&] {
-        QVERIFY(server.waitForFrames(1));
-        if (deleteSocket)
-            temp.deleteSocket();
-        else
-            server.dropClient();
-    });
-    QElapsedTimer clock;
-    clock.start();
     QCOMPARE(temp.settings().GetIniText("TESK", "ShowMode"), QStringLiteral("ERROR"));
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(server.waitForFrames(1));
+    bool settled = false;
+    temp.settings().WhenSettled({{"TESK", "ShowMode"}}, &temp.settings(), [&settled] { settled = true; });
+    if (deleteSocket)
+        temp.deleteSocket();
+    else
+        server.dropClient();
+    QVERIFY(waitUntil([&] { return settled; }));
+    waitUntil([] { return false; }, 30);
     QCOMPARE(server.frames().size(), 1); // no shared request on a lost connection
+    QCOMPARE(temp.settings().GetIniText("TESK", "ShowMode"), QStringLiteral("ERROR"));
     if (deleteSocket)
         QCOMPARE(temp.settings().ActiveClientSocket(), nullptr);
 }
@@ -468,31 +472,102 @@ void TestSettingsStore::lateAnswerIsNotTakenByTheNextRequest()
     FakeServer server;
     QVERIFY(server.listen());
     QVERIFY(temp.connectTo(server));
-    server.setResponder(answersInOrder({NoAnswer, NoAnswer, ret("fresh")}));
+    // Silent for A (both copies); B's request then finds A's two late
+    // answers in front of its own.
+    server.setResponder([](const QString& frame) -> QString {
+        if (frame.contains(QStringLiteral(":B:")))
+            return ret("stale-A") + ret("stale-A-shared") + ret("fresh");
+        return {};
+    });
 
     QCOMPARE(temp.settings().GetServerIniText("TESK", "A"), QStringLiteral("ERROR"));
-    // An answer nobody waits for.
-    server.send(ret("stale"));
-    waitUntil([] { return false; }, 30); // let it arrive
+    QVERIFY(settle(temp.settings(), {{"TESK", "A"}}));
+    QCOMPARE(temp.settings().GetServerIniText("TESK", "B"), QStringLiteral("ERROR"));
+    QVERIFY(settle(temp.settings(), {{"TESK", "B"}}));
+    server.setResponder({});
     QCOMPARE(temp.settings().GetServerIniText("TESK", "B"), QStringLiteral("fresh"));
 }
 
-void TestSettingsStore::storeGoneDuringWait()
+void TestSettingsStore::owedAnswersAreForgottenOnANewConnection()
+{
+    TempSettings::Options options;
+    options.replyTimeoutMs = 100;
+    TempSettings temp(options);
+    FakeServer server;
+    QVERIFY(server.listen());
+    QVERIFY(temp.connectTo(server));
+    QCOMPARE(temp.settings().GetServerIniText("TESK", "A"), QStringLiteral("ERROR"));
+    QVERIFY(settle(temp.settings(), {{"TESK", "A"}})); // two answers owed
+
+    // A new connection owes nothing: its first answer is its first request's.
+    server.setResponder([](const QString& frame) -> QString {
+        return frame.contains(QStringLiteral(":B:")) ? ret("b-value") : QString();
+    });
+    QVERIFY(temp.connectTo(server));
+    QCOMPARE(temp.settings().GetServerIniText("TESK", "B"), QStringLiteral("ERROR"));
+    QVERIFY(settle(temp.settings(), {{"TESK", "B"}}));
+    server.setResponder({});
+    QCOMPARE(temp.settings().GetServerIniText("TESK", "B"), QStringLiteral("b-value"));
+}
+
+void TestSettingsStore::storeGoneWithAnswersOwed()
 {
     TempSettings temp;
     FakeServer server;
     QVERIFY(server.listen());
-    QTcpSocket* socket = temp.connectTo(server);
+    QTcpSocket* socket = temp.connectTo(server, false);
     QVERIFY(socket);
 
     auto* store = new SettingsStore(temp.registry(), [] { return QStringLiteral("TESTMACHINE"); });
     store->setReplyTimeout(60000);
     store->SetActiveClientSocket(socket);
-    QTimer::singleShot(0, [&] {
-        QVERIFY(server.waitForFrames(1));
-        delete store;
-    });
     QCOMPARE(store->GetServerIniText("TESK", "ShowMode"), QStringLiteral("ERROR"));
+    QVERIFY(server.waitForFrames(1));
+    delete store;
+    // The socket and its signals outlive the store.
+    server.send(ret("late"));
+    server.dropClient();
+    QVERIFY(waitUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }));
+}
+
+void TestSettingsStore::readNeverRunsTheEventLoop_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("layered read") << "GetIniText";
+    QTest::newRow("layered read with default") << "GetIniTextDef";
+    QTest::newRow("server copies alone") << "GetServerIniText";
+    QTest::newRow("typed reader") << "ReadBool";
+}
+
+void TestSettingsStore::readNeverRunsTheEventLoop()
+{
+    QFETCH(QString, reader);
+
+    TempSettings::Options options;
+    options.replyTimeoutMs = 60000;
+    TempSettings temp(options);
+    FakeServer server;
+    QVERIFY(server.listen());
+    QVERIFY(temp.connectTo(server));
+
+    // Queued before the read: it runs only if the read runs the event loop,
+    // and then ends any wait for the server at once.
+    bool loopRan = false;
+    QTimer::singleShot(0, &server, [&] {
+        loopRan = true;
+        server.dropClient();
+    });
+    SettingsStore& store = temp.settings();
+    if (reader == QLatin1String("GetIniText"))
+        QCOMPARE(store.GetIniText("TESK", "ShowMode"), QStringLiteral("ERROR"));
+    else if (reader == QLatin1String("GetIniTextDef"))
+        QCOMPARE(store.GetIniTextDef("TESK", "ShowMode", "7"), QStringLiteral("7"));
+    else if (reader == QLatin1String("GetServerIniText"))
+        QCOMPARE(store.GetServerIniText("ServerSettings", "UpdateServerName"), QStringLiteral("ERROR"));
+    else
+        QCOMPARE(store.ReadBool("TESK", "ShowBalloonInfo", true), true);
+    QVERIFY(!loopRan);
+    QVERIFY(store.IsWaitingForServer()); // asked all the same, in the background
 }
 
 void TestSettingsStore::typedReaders_data()

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -82,6 +83,11 @@ bool SysRegFixture::connectToServer()
     temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(server.port()));
     connection->ConnectToServer(false);
     return waitUntil([this] { return handshakeDone(); });
+}
+
+bool SysRegFixture::pageLoaded()
+{
+    return waitUntil([this] { return dialog->btnSave->isEnabled(); });
 }
 
 QString SysRegFixture::state(const QString& control) const

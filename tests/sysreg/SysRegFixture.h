@@ -52,6 +52,9 @@ struct SysRegFixture {
     // waits for the version handshake.
     bool connectToServer();
     bool handshakeDone() const;
+    // Waits until the current page has the server's answers to what it
+    // read ("Spara" enabled).
+    bool pageLoaded();
 
     // The keys and values of the SETINITEXT frames for this machine's
     // copies of `section`, in the order they arrived.

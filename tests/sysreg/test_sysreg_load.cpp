@@ -8,9 +8,11 @@
 #include "protocol/Framing.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QRadioButton>
 #include <QStyle>
 #include <QLineEdit>
@@ -51,6 +53,8 @@ void Store(SysRegFixture& f, const QString& section, const QStringList& pairs)
 
 void CompareStates(SysRegFixture& f, const QStringList& expected)
 {
+    // The page is complete once the server has answered what it read.
+    waitUntil([&] { return f.dialog->btnSave->isEnabled(); }, 3000);
     for (const QString& e : expected) {
         const qsizetype eq = e.indexOf(QLatin1Char('='));
         const QString name = e.left(eq);
@@ -156,9 +160,14 @@ private Q_SLOTS:
         f.dialog->SetTabs(SysRegPage::tsServersettings);
         f.server.clearReceived();
         f.dialog->PageControl1->setCurrentIndex(3); // the user picks "Övrigt"
-        // Every setting of the page read once from the server (none stored
-        // locally), two reads (this machine's copy, the shared one) each.
-        QCOMPARE(f.server.frames().filter(QStringLiteral("RepeatSayInfoTimer")).size(), 2);
+        // Every setting of the page asked of the server (none stored
+        // locally), two reads each (this machine's copy, the shared one),
+        // once by the first fill and once by the fill with the answers.
+        QSignalSpy loaded(f.dialog.get(), &TfrmSystreg::pageLoaded);
+        QVERIFY(waitUntil([&] { return !loaded.isEmpty(); }));
+        waitUntil([] { return false; }, 50);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(f.server.frames().filter(QStringLiteral("RepeatSayInfoTimer")).size(), 4);
     }
 
     void serverPage_data()
@@ -457,8 +466,15 @@ private Q_SLOTS:
             return {};
         };
         f.dialog->btnCancel->click();
-        QCOMPARE(asked, 2);
-        QCOMPARE(f.state(control), QStringLiteral("later.host"));
+        // Reads do not wait: the newest answer is what the page shows once
+        // it is loaded again.
+        const SettingKey asking{QStringLiteral("ServerSettings"), key};
+        QVERIFY(waitUntil([&] {
+            return asked >= 1 && f.dialog->btnSave->isEnabled() && !f.temp.settings().serverCopy()->isPending(asking);
+        }));
+        f.dialog->SetTabs(SysRegPage::tsServersettings);
+        QVERIFY(waitUntil(
+            [&] { return f.dialog->btnSave->isEnabled() && f.state(control) == QStringLiteral("later.host"); }));
     }
 
     void aNestedLoadDuringTheClientNameAsksOnce()
@@ -486,13 +502,60 @@ private Q_SLOTS:
         };
         f.server.clearReceived();
         f.dialog->SetTabs(SysRegPage::tsClientSettings);
-        QVERIFY(asked >= 3);
+        // A key already asked is not asked again while its answer is owed.
+        QVERIFY(waitUntil([&] { return asked >= 1 && f.dialog->btnSave->isEnabled(); }));
+        waitUntil([] { return false; }, 50);
         // Whatever was sent is in before a frame sent after it.
         f.connection->SendFrame(QStringLiteral("TESTEND"), {});
         QVERIFY(f.server.waitForReceived(QStringLiteral("\u00A4TESTEND:")));
         const QStringList frames = f.server.frames();
         QCOMPARE(frames.filter(QStringLiteral("\u00A4GETALLCALLABLES:")).size(), 1);
         QCOMPARE(frames.filter(QStringLiteral("\u00A4GETSTATIONCALLABLES:")).size(), 1);
+    }
+
+    void saveWaitsForTheServersAnswers_data()
+    {
+        QTest::addColumn<QString>("serverValue"); // RepeatSayInfo on the server
+        QTest::addColumn<bool>("checked");        // the box once the page is loaded
+        QTest::newRow("off on the server") << QStringLiteral("0") << false;
+        QTest::newRow("on on the server") << QStringLiteral("-1") << true;
+    }
+
+    void saveWaitsForTheServersAnswers()
+    {
+        // The page's reads go to a server that answers late: "Spara" stays
+        // disabled until the answers are in and the page shows them, so the
+        // controls' starting values are never saved over the server's.
+        QFETCH(QString, serverValue);
+        QFETCH(bool, checked);
+        SysRegFixture f;
+        f.serverIni.insert(QStringLiteral("TESTMACHINE\\TESK|RepeatSayInfo"), serverValue);
+        QVERIFY(f.connectToServer());
+        QStringList held;
+        f.server.setResponder([&](const QString& frame) -> QString {
+            if (frame.contains(QStringLiteral("GETINITEXT:"))) {
+                held << frame;
+                return {};
+            }
+            return f.answer(frame);
+        });
+        f.dialog->show();
+        f.dialog->SetTabs(SysRegPage::tsOvrigtShow);
+        QVERIFY(waitUntil([&] { return !held.isEmpty(); }));
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        QTest::qWait(30);
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+
+        // The answers, in the order asked (a blank one asks the shared copy).
+        QSignalSpy loaded(f.dialog.get(), &TfrmSystreg::pageLoaded);
+        int answered = 0;
+        QVERIFY(waitUntil([&] {
+            while (answered < held.size())
+                f.server.send(f.answer(held.at(answered++)));
+            return !loaded.isEmpty();
+        }));
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("1"));
+        QCOMPARE(f.dialog->tsOvrigtShow->cbRepeatSay->isChecked(), checked);
     }
 };
 

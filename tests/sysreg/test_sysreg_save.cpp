@@ -106,6 +106,7 @@ private Q_SLOTS:
         SysRegFixture f;
         QVERIFY(f.connectToServer());
         f.dialog->SetTabs(SysRegPage::tsWallScreen);
+        QVERIFY(f.pageLoaded());
         WallPage& p = *f.dialog->tsWallScreen;
         p.cbShowWaitingTime->setChecked(waiting);
         p.cbEscalate->setChecked(escalate > 0);
@@ -135,6 +136,7 @@ private Q_SLOTS:
         SysRegFixture f;
         QVERIFY(f.connectToServer());
         f.dialog->SetTabs(SysRegPage::tsWallScreen);
+        QVERIFY(f.pageLoaded());
         WallPage& p = *f.dialog->tsWallScreen;
         p.cbNightMode->setChecked(true);
         p.edNightFrom->setText(QStringLiteral("22"));
@@ -160,6 +162,7 @@ private Q_SLOTS:
         QVERIFY(f.connectToServer());
         f.temp.setUser(TESK, QStringLiteral("ActiveWindowsSound"), QStringLiteral("kept"));
         f.dialog->SetTabs(SysRegPage::tsOvrigtShow);
+        QVERIFY(f.pageLoaded());
 
         OvrigtPage& p = *f.dialog->tsOvrigtShow;
         p.cbRepeatSay->setChecked(true);
@@ -229,6 +232,7 @@ private Q_SLOTS:
         QCOMPARE(updateChecks, 1);
         f.dialog->show(); // the version answer reloads a visible dialog only
         f.dialog->SetTabs(SysRegPage::tsServersettings);
+        QVERIFY(f.pageLoaded());
         QCOMPARE(f.state("edServerver"), QStringLiteral("1.10.5"));
 
         // The new server: another fake on another port.
@@ -294,6 +298,7 @@ private Q_SLOTS:
         SysRegFixture f;
         QVERIFY(f.connectToServer());
         f.dialog->SetTabs(SysRegPage::tsServersettings);
+        QVERIFY(f.pageLoaded());
         QCOMPARE(f.state("edServerver"), QStringLiteral("1.10.5"));
 
         // The new server connects at once but keeps its version back.
@@ -358,6 +363,7 @@ private Q_SLOTS:
         QVERIFY(f.connectToServer());
         f.dialog->show();
         f.dialog->SetTabs(SysRegPage::tsServersettings);
+        QVERIFY(f.pageLoaded());
         QSignalSpy finished(f.dialog.get(), &TfrmSystreg::serverSaveFinished);
         f.dialog->btnSave->click();
         f.dialog->close();
@@ -382,6 +388,7 @@ private Q_SLOTS:
         SysRegFixture f;
         QVERIFY(f.connectToServer());
         f.dialog->SetTabs(page);
+        QVERIFY(f.pageLoaded());
         f.dialog->tsServersettings->edServername->setText(QStringLiteral("host\u00A4x"));
         f.dialog->tsOvrigtShow->Edit6->setText(QStringLiteral("Kallad \u00A4"));
         f.server.clearReceived();
@@ -411,6 +418,7 @@ private Q_SLOTS:
         QVERIFY(f.connectToServer());
         f.temp.setUser(TESK, QStringLiteral("CallPrefix"), QStringLiteral("Kallad: "));
         f.dialog->SetTabs(page);
+        QVERIFY(f.pageLoaded());
         f.dialog->tsServersettings->edServername->setText(QStringLiteral("edited"));
         f.dialog->tsOvrigtShow->Edit6->setText(QStringLiteral("edited"));
         f.dialog->tsOvrigtShow->SpinEdit3->setValue(42);
@@ -434,6 +442,7 @@ private Q_SLOTS:
         f.dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
         f.dialog->SetTabs(SysRegPage::tsServersettings);
+        QVERIFY(f.pageLoaded());
         f.dialog->tsServersettings->edServername->setText(QStringLiteral("edited"));
         QTest::keyClick(f.dialog.get(), Qt::Key_Escape);
         QVERIFY(f.dialog->isVisible());
@@ -461,6 +470,7 @@ private Q_SLOTS:
 
         f.dialog->show();
         f.dialog->SetTabs(page);
+        QVERIFY(f.pageLoaded());
         if (save)
             f.dialog->btnSave->click();
         f.dialog->btnReturn->click();
@@ -472,6 +482,7 @@ private Q_SLOTS:
         // Opened again, nothing done, closed: the first "Spara" still counts.
         f.dialog->show();
         f.dialog->SetTabs(SysRegPage::tsServersettings);
+        QVERIFY(f.pageLoaded());
         f.dialog->close();
         QVERIFY(!f.dialog->isVisible());
         if (save)

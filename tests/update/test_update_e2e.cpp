@@ -163,7 +163,7 @@ void TestUpdateEndToEnd::updateAtFirstConnection()
         MessageDispatcher dispatcher(model, temp.settings(), identity, messages, systemRegister, announcer);
         ConnectDispatcher(connection, dispatcher);
         UpdateClient update(temp.settings(), identity, messages, folders.paths, options);
-        connection.setUpdateCheck([&] { return update.CheckForUpdate(); });
+        connection.setUpdateCheck(UpdateCheckOf(update));
         QSignalSpy closeRequested(&connection, &ServerConnection::closeProgramRequested);
         QSignalSpy progress(&update, &UpdateClient::transferProgressChanged);
 
@@ -230,7 +230,7 @@ struct ProgramStart {
             return QProcess::startDetached(program, arguments, wd);
         };
         update = std::make_unique<UpdateClient>(temp.settings(), identity, messages, folders.paths, options);
-        connection.setUpdateCheck([this] { return update->CheckForUpdate(); });
+        connection.setUpdateCheck(UpdateCheckOf(*update));
     }
     ~ProgramStart()
     {
@@ -397,7 +397,7 @@ void TestUpdateEndToEnd::updateServerErrorBoxLeftOpen()
         MessageDispatcher dispatcher(model, temp.settings(), identity, boxes, systemRegister, announcer);
         ConnectDispatcher(connection, dispatcher);
         UpdateClient update(temp.settings(), identity, boxes, folders.paths, options);
-        connection.setUpdateCheck([&] { return update.CheckForUpdate(); });
+        connection.setUpdateCheck(UpdateCheckOf(update));
 
         connection.Start();
         QVERIFY(waitUntil([&] { return connection.statusText() == QLatin1String("Ansluten"); }, 30000));

@@ -1,4 +1,5 @@
 #include "common/ClientIdentity.h"
+#include "common/SettingsStore.h"
 #include "common/UpdateClient.h"
 #include "protocol/Codepage.h"
 #include "protocol/Commands.h"
@@ -41,6 +42,33 @@ struct Started {
 // The call server (answers the settings reads from a table), the update
 // server (answers GETSERVERVERSION and, for GETNEWCLIENT, sends the reads
 // it is given one by one), and an update client between them.
+// The check as the connection runs it: its settings fetched from the call
+// server first (a check reads them without waiting), then the check to its
+// end. False when it cannot start (one is running).
+bool FetchCheckSettings(SettingsStore& settings, UpdateClient& client)
+{
+    QList<SettingKey> keys;
+    for (const UpdateClient::SettingRead& read : client.SettingsRead()) {
+        settings.Prefetch(read.key, read.serverOnly);
+        keys.append(read.key);
+    }
+    bool settled = false;
+    settings.WhenSettled(keys, &client, [&settled] { settled = true; });
+    return waitUntil([&] { return settled; }, 30000);
+}
+
+bool RunCheck(SettingsStore& settings, UpdateClient& client)
+{
+    if (!FetchCheckSettings(settings, client))
+        return false;
+    QSignalSpy finished(&client, &UpdateClient::checkFinished);
+    if (!client.StartCheck())
+        return false;
+    if (!waitUntil([&] { return !finished.isEmpty(); }, 120000))
+        return false;
+    return finished.first().first().toBool();
+}
+
 struct Rig {
     TempSettings temp;
     FakeServer main;
@@ -132,6 +160,7 @@ private Q_SLOTS:
     void updateServerNamedByTheCallServer_data();
     void updateServerNamedByTheCallServer();
     void nestedCheckRefused();
+    void messagesComeAfterTheCheck();
     void mistypedUpdateServerAddress();
 };
 
@@ -193,7 +222,7 @@ void TestUpdateClient::decisions()
     if (!storedBefore.isEmpty())
         QVERIFY(WriteFile(rig.folders.storedBuild(), storedBefore));
 
-    QCOMPARE(rig.client->CheckForUpdate(), result);
+    QCOMPARE(RunCheck(rig.temp.settings(), *rig.client), result);
     QCOMPARE(rig.client->UpdateState(), state);
     QVERIFY(rig.update.waitForReceived(OpeningTag(cmd::GETSERVERVERSION)));
     QCOMPARE(rig.askedForBuild(), asksForBuild);
@@ -306,7 +335,7 @@ void TestUpdateClient::fileReply()
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(rig.client->CheckForUpdate(), result);
+    QCOMPARE(RunCheck(rig.temp.settings(), *rig.client), result);
     const qint64 took = clock.elapsed();
     QCOMPARE(rig.client->UpdateTimedOut(), endsByLimit);
     if (endsByLimit)
@@ -394,7 +423,7 @@ void TestUpdateClient::buildOfVersion1000()
     if (!storedBefore.isEmpty())
         QVERIFY(WriteFile(rig.folders.storedBuild(), storedBefore));
 
-    QCOMPARE(rig.client->CheckForUpdate(), started);
+    QCOMPARE(RunCheck(rig.temp.settings(), *rig.client), started);
     QCOMPARE(rig.client->UpdateState(), 2);
     QCOMPARE(rig.askedForBuild(), asksForBuild);
     QCOMPARE(rig.started.size(), started ? 1 : 0);
@@ -444,7 +473,7 @@ void TestUpdateClient::textReplies()
         }
         return {};
     });
-    QVERIFY(!rig.client->CheckForUpdate());
+    QVERIFY(!RunCheck(rig.temp.settings(), *rig.client));
     QCOMPARE(rig.client->UpdateState(), 1);
     QVERIFY(waitUntil([&] { return rig.client->UpdateServerVersion() == serverVersion; }, 2000));
     QCOMPARE(rig.messages.infos, messages);
@@ -464,7 +493,7 @@ void TestUpdateClient::unreachableUpdateServer()
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!rig.client->CheckForUpdate());
+    QVERIFY(!RunCheck(rig.temp.settings(), *rig.client));
     QVERIFY(clock.elapsed() >= 250); // ends by the connect limit, not at the error
     QVERIFY(rig.client->UpdateTimedOut());
     QCOMPARE(rig.client->UpdateState(), 0);
@@ -492,19 +521,43 @@ void TestUpdateClient::updateServerNamedByTheCallServer()
     QFETCH(QString, name);
     Rig rig;
     rig.serverSettings.insert(QStringLiteral("ServerSettings/UpdateServerName"), name);
-    QVERIFY(!rig.client->CheckForUpdate());
+    QVERIFY(!RunCheck(rig.temp.settings(), *rig.client));
     QCOMPARE(rig.client->UpdateState(), 1);
     QCOMPARE(rig.client->UpdateHost(), name.trimmed());
     QCOMPARE(rig.update.connectionCount(), 1);
 }
 
+void TestUpdateClient::messagesComeAfterTheCheck()
+{
+    // The update server reports an error while a build is awaited, then
+    // goes: the check ends first, and only then is the text shown, so that
+    // no box holds up the connection that waits for the check.
+    Rig rig;
+    rig.serverSettings.insert(QStringLiteral("CHECKVERSION/TESKVistor"), NewNumber);
+    rig.fileReads = {QByteArray("ERROR: 042 databasen svarar inte")};
+    rig.closeAfterReads = true;
+    int shownWhenFinished = -1;
+    connect(rig.client.get(), &UpdateClient::checkFinished, this,
+            [&] { shownWhenFinished = int(rig.messages.infos.size()); });
+    QVERIFY(!RunCheck(rig.temp.settings(), *rig.client));
+    QCOMPARE(shownWhenFinished, 0);
+    QVERIFY(waitUntil([&] { return !rig.messages.infos.isEmpty(); }));
+    QCOMPARE(rig.messages.infos,
+             QStringList{QStringLiteral("Servern svarade med f\u00F6ljande fel: 042 databasen svarar inte")});
+}
+
 void TestUpdateClient::nestedCheckRefused()
 {
     Rig rig;
-    bool nestedResult = true;
-    QTimer::singleShot(0, rig.client.get(), [&] { nestedResult = rig.client->CheckForUpdate(); });
-    QVERIFY(!rig.client->CheckForUpdate());
-    QVERIFY(!nestedResult);
+    QSignalSpy finished(rig.client.get(), &UpdateClient::checkFinished);
+    QVERIFY(FetchCheckSettings(rig.temp.settings(), *rig.client));
+    QVERIFY(rig.client->StartCheck());
+    // Asked again while it runs: refused, and no second end is reported.
+    QVERIFY(!rig.client->StartCheck());
+    QVERIFY(waitUntil([&] { return !finished.isEmpty(); }));
+    QVERIFY(!finished.first().first().toBool());
+    QTest::qWait(50);
+    QCOMPARE(finished.size(), 1);
     QCOMPARE(rig.client->UpdateState(), 1);
     QCOMPARE(rig.update.connectionCount(), 1);
 }
@@ -518,7 +571,7 @@ void TestUpdateClient::mistypedUpdateServerAddress()
     rig.serverSettings.insert(QStringLiteral("CHECKVERSION/TESKVistor"), NewNumber);
     rig.fileReads = {Head + FakeBuild(NewVersion) + Tail};
 
-    QVERIFY(!rig.client->CheckForUpdate());
+    QVERIFY(!RunCheck(rig.temp.settings(), *rig.client));
     QCOMPARE(rig.client->UpdateHost(), QStringLiteral("127.0.0.1.5"));
     QCOMPARE(rig.client->UpdateState(), 0);
     QVERIFY(rig.client->UpdateTimedOut());

@@ -47,6 +47,7 @@ CallServer::CallServer(Register& reg, const ServerConfig& config, Clock clock, L
     , m_logger(std::move(logger))
     , m_update(config.update)
 {
+    m_uptime.start();
     connect(&m_server, &QTcpServer::newConnection, this, &CallServer::onNewConnection);
     m_refusal.setSingleShot(true);
     connect(&m_refusal, &QTimer::timeout, this, &CallServer::listenAgain);
@@ -281,7 +282,15 @@ void CallServer::onFrame(ClientSession* session, const QString& frame)
     } else if (command == cmd::GETKLINIKNAMN) {
         s.sendMessage(msg::ClinicName(m_config.clinicName));
     } else if (command == cmd::GETINITEXT) {
-        s.sendMessage(msg::IniText(m_reg.setting(field(1), field(2))));
+        const QString answer = msg::IniText(m_reg.setting(field(1), field(2)));
+        if (m_config.iniDelayMs <= 0) {
+            s.sendMessage(answer);
+        } else {
+            // One after the other, in the order asked, each taking the delay.
+            const qint64 now = m_uptime.elapsed();
+            s.iniAnswerDueMs = std::max(now, s.iniAnswerDueMs) + m_config.iniDelayMs;
+            QTimer::singleShot(int(s.iniAnswerDueMs - now), &s, [session = &s, answer] { session->sendMessage(answer); });
+        }
     } else if (command == cmd::SETINITEXT) {
         if (!m_reg.setSetting(field(1), field(2), field(3)))
             log(QStringLiteral("%1: inställningsregistret är fullt; SETINITEXT ignoreras").arg(s.peer()));

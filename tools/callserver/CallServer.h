@@ -5,6 +5,7 @@
 #include "UpdateService.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -21,6 +22,9 @@ struct ServerConfig {
     QString clinicName = QStringLiteral("Vårdcentralen Norrby");
     // Answer "ERROR: 001" to a display whose client is not registered.
     bool requireRegistration = false;
+    // Each settings answer (RETINITEXT) goes out this long after the one
+    // before it, as from a server slow to look settings up (0: at once).
+    int iniDelayMs = 0;
     ClientSession::Options session;
     UpdateService::Options update;
 };
@@ -87,6 +91,7 @@ private:
     Register& m_reg;
     ServerConfig m_config;
     Clock m_clock;
+    QElapsedTimer m_uptime; // paces the slow settings answers
     Logger m_logger;
     UpdateService m_update;
     QTcpServer m_server;

@@ -51,6 +51,7 @@ public:
     bool display = false;        // receives every new call list
     bool registeredHere = false; // registered itself on this connection
     bool awaitingRegistration = false; // was told "ERROR: 001"
+    qint64 iniAnswerDueMs = 0;   // when the last slow settings answer goes out
 
 Q_SIGNALS:
     void frameReceived(tesk::sim::ClientSession* session, const QString& frame);

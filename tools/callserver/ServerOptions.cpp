@@ -42,6 +42,11 @@ ParsedOptions ParseServerOptions(const QStringList& args)
         QStringLiteral("Demotrafikens nya kallelser väntar obekräftade minst så många sekunder, så att "
                        "visningsklientens upprepade uppläsning hinner höras (t.ex. 420), standard 0."),
         QStringLiteral("S"));
+    const QCommandLineOption iniDelay(
+        QStringLiteral("ini-delay-ms"),
+        QStringLiteral("Varje inställningssvar (RETINITEXT) skickas så många millisekunder efter det förra, "
+                       "som från en långsam server, standard 0."),
+        QStringLiteral("MS"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Resurser, en per rad: nummer;namn;färg;T/F."),
                                   QStringLiteral("FILE"));
     const QCommandLineOption builds(QStringLiteral("builds"),
@@ -74,7 +79,7 @@ ParsedOptions ParseServerOptions(const QStringList& args)
                                           QStringLiteral("Skicka programfilerna med en versionspost för denna "
                                                          "version först (för test)."),
                                           QStringLiteral("V"));
-    parser.addOptions({help, port, listen, version, clinic, demo, seedRandom, demoInterval, holdCalls, seed, builds,
+    parser.addOptions({help, port, listen, version, clinic, demo, seedRandom, demoInterval, holdCalls, iniDelay, seed, builds,
                        requireRegistration, log, quiet, admin, setting, messageGap, fileGap, soak, truncateBuilds,
                        buildVersion});
 
@@ -130,6 +135,11 @@ ParsedOptions ParseServerOptions(const QStringList& args)
         if (!ReadNumber(parser.value(holdCalls), 0, 86400, &n))
             return fail(QStringLiteral("--hold-calls vill ha sekunder 0-86400"));
         o.holdCallsSecs = int(n);
+    }
+    if (parser.isSet(iniDelay)) {
+        if (!ReadNumber(parser.value(iniDelay), 0, 600000, &n))
+            return fail(QStringLiteral("--ini-delay-ms vill ha millisekunder 0-600000"));
+        o.config.iniDelayMs = int(n);
     }
     o.seedFile = parser.value(seed);
     o.config.update.buildsDir = parser.value(builds);

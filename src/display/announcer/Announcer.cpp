@@ -92,17 +92,13 @@ QString Announcer::BalloonShown(const QString& balloonText)
 
 void Announcer::AnnounceCallList(int CallerCount, int PreviousCallerCount)
 {
-    // A setting that is not in the registry is asked of the server, and the
-    // wait for its answer runs the event loop, in which the next call list
-    // may arrive. A busy server sends lists faster than one announcement's
-    // round trips take: announced at once, every list would start its reads
-    // inside the previous one's wait, nesting ever deeper (each level holding
-    // its stack and its message) for as long as the lists keep coming. So
-    // the running announcement finishes first, then the newest list is
-    // announced once for all that came meanwhile: the say list already holds
-    // their calls, and the balloon and the sound come when any of them
-    // changed the number of calls (the number at the end may be the one at
-    // the start with other calls in it) and calls remain.
+    // Settings are read at once (the server's copy is fetched in the
+    // background), so an announcement runs to its end. Should anything it
+    // calls run the event loop all the same, a list that arrives meanwhile is
+    // not announced inside it: the running announcement finishes first, then
+    // the newest list is announced once for all that came meanwhile (the say
+    // list already holds their calls; the balloon and the sound come when
+    // any of them changed the number of calls and calls remain).
     const bool countChanged = CallerCount != PreviousCallerCount;
     if (m_announcing) {
         if (m_pending) {

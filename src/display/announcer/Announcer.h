@@ -25,7 +25,8 @@ class SettingsStore;
 // forward. SayTimer repeats the speech of calls that are still waiting.
 //
 // Settings are read at the moment they are used (section "TESK"), so a
-// change in the settings dialog counts from the next call list on.
+// change in the settings dialog counts from the next call list on. A read
+// never waits: a value kept on the server comes from its copy.
 class Announcer : public QObject, public AnnouncerPort {
     Q_OBJECT
 public:
@@ -78,8 +79,8 @@ private:
     bool Setting(const QString& key, bool defaultValue) const;
 
     Services m;
-    // The lists that arrived while an announcement was running (waiting for
-    // a setting), announced as one turn when that one is done.
+    // The lists that arrived while an announcement was running, announced as
+    // one turn when that one is done.
     struct Pending {
         int CallerCount;
         // Any of them changed the count, even if the last one ends where

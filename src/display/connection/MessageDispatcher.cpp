@@ -1,6 +1,7 @@
 #include "display/connection/MessageDispatcher.h"
 
 #include "common/ClientIdentity.h"
+#include "common/LogCategories.h"
 #include "common/SettingsStore.h"
 #include "protocol/TextHelpers.h"
 #include "common/UserMessages.h"
@@ -73,6 +74,7 @@ MessageHandler OnFrame(const QString& command, Handle handle)
 
 void MessageDispatcher::HandleServerMessage(const QString& message)
 {
+    ++m_messageCount;
     using R = HandlerResult;
     const std::vector<MessageHandler> handlers = {
         OnFrame(cmd::RETSERVERVERSION, [this](const FrameCut& frame) {
@@ -131,8 +133,8 @@ void MessageDispatcher::HandleServerMessage(const QString& message)
             }
             return R::Stop;
         },
-        OnFrame(cmd::CURRENTLIST, [this](const FrameCut& frame) {
-            RebuildCallList(frame.payload(cmd::CURRENTLIST));
+        OnFrame(cmd::CURRENTLIST, [this, message = m_messageCount](const FrameCut& frame) {
+            RebuildCallList(frame.payload(cmd::CURRENTLIST), message);
             return R::Continue;
         }),
     };
@@ -144,32 +146,41 @@ void MessageDispatcher::HandleServerMessage(const QString& message)
     }
 }
 
-void MessageDispatcher::RebuildCallList(const QString& payload)
+void MessageDispatcher::RebuildCallList(const QString& payload, quint64 message)
 {
-    // Counts are taken now and kept in locals: the box and the dialog below
-    // run nested event loops in which another list may replace this one.
+    // A box opened by an earlier list's handling may still run the event
+    // loop (a modal notice), and a newer message may have been handled in
+    // it: the rest of this older one must not put its lists back over that.
+    if (message < m_lastListMessage) {
+        qCInfo(lcConnection) << "an older call list came after a newer one; not applied";
+        return;
+    }
+    m_lastListMessage = message;
+
     const int PreviousCallerCount = m_model.callerCount();
     const bool hadCalls = !m_model.CallList.empty();
 
     ParsedCallList parsed = ParseCurrentList(payload);
     const int CallerCount = parsed.CallerCount;
     m_model.replaceCallList(std::move(parsed));
+    const bool empty = m_model.CallList.empty();
 
-    if (m_model.CallList.empty()) {
-        if (!m_emptyListNoticeOpen) {
-            const NoticeOpen open(m_emptyListNoticeOpen);
-            m_messages.ShowInfoMessage(QStringLiteral(
-                "Det finns inga resurser att visa i listan!\rG\u00E5 till Systemregistret, fyll i \u00F6nskade "
-                "resurser och tryck p\u00E5 Spara."));
-            m_systemRegister.SetTabs(SysRegPage::tsClientSettings);
-            m_systemRegister.ShowModalUnlessVisible();
-        }
-    } else if (!hadCalls) {
+    if (!empty && !hadCalls)
         Q_EMIT minimizeTimerStartRequested();
-    }
     Q_EMIT boardRepaintRequested();
     m_announcer.SyncSayList();
     m_announcer.AnnounceCallList(CallerCount, PreviousCallerCount);
+
+    // Last: the list is shown and announced whatever becomes of the notice,
+    // and nothing of this list's handling is left to run after it.
+    if (empty && !m_emptyListNoticeOpen) {
+        const NoticeOpen open(m_emptyListNoticeOpen);
+        m_messages.ShowInfoMessage(QStringLiteral(
+            "Det finns inga resurser att visa i listan!\rG\u00E5 till Systemregistret, fyll i \u00F6nskade "
+            "resurser och tryck p\u00E5 Spara."));
+        m_systemRegister.SetTabs(SysRegPage::tsClientSettings);
+        m_systemRegister.ShowModalUnlessVisible();
+    }
 }
 
 } // namespace tesk

@@ -24,9 +24,10 @@ class UserMessages;
 // dialog asks for them: the station answer selects entries in the list the
 // other one fills, so the other order would undo the selection.
 //
-// The notices for an empty call list and for an unregistered client run a
-// modal box and the dialog, during which the server may send the same news
-// again (an unconfigured display gets an empty list at every change in the
+// A call list is shown and announced before its notice (empty list) opens,
+// and a list never replaces one that came in a later message. The notices
+// for an empty call list and for an unregistered client open a box and the
+// dialog, during which the server may send the same news again (an unconfigured display gets an empty list at every change in the
 // clinic). A repeat that arrives while its notice is still open does not
 // stack another box on it; everything else of its handling runs.
 //
@@ -59,7 +60,9 @@ Q_SIGNALS:
     void boardRepaintRequested();
 
 private:
-    void RebuildCallList(const QString& payload);
+    // `message`: the number of the message the list came in; lists are
+    // applied in the order the server sent them.
+    void RebuildCallList(const QString& payload, quint64 message);
 
     CallListModel& m_model;
     SettingsStore& m_settings;
@@ -71,6 +74,8 @@ private:
     QString m_productVersion;
     bool m_emptyListNoticeOpen = false;
     bool m_unregisteredNoticeOpen = false;
+    quint64 m_messageCount = 0;    // messages handed in so far
+    quint64 m_lastListMessage = 0; // the message of the last list applied
 };
 
 } // namespace tesk

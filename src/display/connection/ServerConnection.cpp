@@ -8,6 +8,7 @@
 #include "common/WinsockErrorCode.h"
 #include "common/VersionCompare.h"
 #include "display/connection/MessageDispatcher.h"
+#include "display/connection/ReloadedSettings.h"
 #include "display/connection/SystemRegisterPort.h"
 #include "platform/TcpKeepAlive.h"
 #include "platform/TcpPromptAck.h"
@@ -97,6 +98,9 @@ ServerConnection::ServerConnection(SettingsStore& settings, ClientIdentity& iden
     , ClientSocket1(this)
     , Timer3(this)
     , ReconnectTimer(this)
+    , m_handshake(settings, identity, [this](const QString& command, const QStringList& fields) {
+        SendFrame(command, fields);
+    })
 {
     if (m_clock.tickMs <= 0)
         m_clock.tickMs = 1000;
@@ -129,11 +133,17 @@ ServerConnection::ServerConnection(SettingsStore& settings, ClientIdentity& iden
     });
     connect(&ClientSocket1, &QTcpSocket::errorOccurred, this, &ServerConnection::ClientSocket1Error);
     // Queued on purpose: the socket does not signal readyRead again while a
-    // readyRead handler runs. Handling a message may wait in a nested event
-    // loop (a settings read answered by RETINITEXT on this very connection,
-    // a modal box); a queued read lets those later reads through.
+    // readyRead handler runs, and a box opened by a handler must not keep
+    // the later reads from coming through.
     connect(&ClientSocket1, &QTcpSocket::readyRead, this, &ServerConnection::ClientSocket1Read, Qt::QueuedConnection);
     connect(&Timer3, &QTimer::timeout, this, &ServerConnection::Timer3Timer);
+    connect(&m_handshake, &Handshake::settingsReloaded, this, &ServerConnection::ReloadSettings);
+    connect(&m_handshake, &Handshake::reannounced, this, [this] { ShowConnected(m_attempt); });
+    connect(&m_handshake, &Handshake::newBuildStarted, this, [this] {
+        CloseConnection();
+        StopTimers();
+        Q_EMIT closeProgramRequested();
+    });
     connect(&ReconnectTimer, &QTimer::timeout, this, &ServerConnection::ReconnectTimerTimer);
 }
 
@@ -245,6 +255,7 @@ void ServerConnection::AbortPendingAttempt()
 void ServerConnection::OpenSocket()
 {
     ++m_attempt;
+    m_handshake.Abandon();
     m_attemptConnected = false;
     m_attemptEnded = false;
     // Whatever a lost connection left half received belongs to it alone.
@@ -294,11 +305,6 @@ void ServerConnection::ClientSocket1Connect()
 {
     const HandshakeStep step(*this);
     m_attemptConnected = true;
-    const quint64 attempt = m_attempt;
-    // The update check and the settings reads below wait in nested event
-    // loops; a loss or a new attempt meanwhile ends this handshake, and
-    // nothing of it may then show the lost connection as up.
-    auto stillCurrent = [this, attempt] { return IsCurrentAttempt(attempt); };
 
     Timer3.stop();
     // The question about a server that was not there has answered itself.
@@ -313,75 +319,54 @@ void ServerConnection::ClientSocket1Connect()
     m_hasConnected = true;
     Q_EMIT connectedToServer();
 
-    if (m_updateCheckPending) {
-        m_updateCheckPending = false;
-        if (m_checkForUpdate && m_checkForUpdate()) {
-            qCInfo(lcConnection) << "a newer build was started; this program ends";
-            CloseConnection();
-            StopTimers();
-            Q_EMIT closeProgramRequested();
-            return;
-        }
-        if (!stillCurrent())
-            return;
-    }
+    Handshake::Start start;
+    start.reconnect = m_reconnectTag;
+    start.checkForUpdate = std::exchange(m_updateCheckPending, false) && m_hasUpdateCheck;
+    start.registerauto = m_registerauto;
+    start.callList = m_paramcalllista;
+    m_handshake.Begin(start);
+}
 
-    // Kept only when the connection they were read for is still the one
-    // that is up: a lost handshake must not overwrite a newer one's values.
-    const SpeechSettings speech = ReadSpeechSettings(m_settings);
-    if (!stillCurrent())
-        return;
-    m_speechSettings = speech;
+void ServerConnection::ReloadSettings()
+{
+    m_speechSettings = ReadSpeechSettings(m_settings);
     Q_EMIT speechSettingsReloaded(m_speechSettings);
-    const BoardSettings board = ReadBoardSettings(m_settings);
-    if (!stillCurrent())
-        return;
-    m_boardSettings = board;
+    m_boardSettings = ReadBoardSettings(m_settings);
     Q_EMIT boardSettingsReloaded(m_boardSettings);
-    if (!stillCurrent())
-        return;
+}
 
-    const QString typeCode = m_identity.ClientTypeCode();
-    if (m_reconnectTag) {
-        const QString name = ClientName();
-        if (!stillCurrent())
-            return;
-        SendFrame(cmd::RECONNECT, {name, typeCode});
-        ShowConnected(attempt);
-        return;
-    }
+void ServerConnection::setUpdateCheck(std::function<bool()> check)
+{
+    UpdateCheck now;
+    if (check)
+        now.run = [check = std::move(check)](std::function<void(bool)> finished) { finished(check()); };
+    setUpdateCheck(std::move(now));
+}
 
-    if (m_registerauto) {
-        qCInfo(lcConnection).noquote() << "registering as" << m_identity.GetParamValue(QStringLiteral("NAME"), true);
-        const QString colour
-            = QString::number(ReadInt(m_identity.GetParamValue(QStringLiteral("COLOR"), true), 0));
-        const QString name = ClientName();
-        if (!stillCurrent())
-            return;
-        SendFrame(cmd::REGISTERUPATEMACHINE,
-                  {m_identity.GetParamValue(QStringLiteral("NAME"), true), typeCode,
-                   m_identity.GetParamValue(QStringLiteral("PLACE"), true), colour, QString(), QString()});
-        SendFrame(cmd::POSTCALLABLESLIST, {name, typeCode, m_paramcalllista});
-    }
-    const QString name = ClientName();
-    if (!stillCurrent())
-        return;
-    SendFrame(cmd::GETSERVERVERSION, {name, typeCode});
+void ServerConnection::setUpdateCheck(UpdateCheck check)
+{
+    m_hasUpdateCheck = static_cast<bool>(check.run);
+    m_handshake.setUpdateCheck(std::move(check));
 }
 
 void ServerConnection::ShowConnected(quint64 attempt)
 {
-    // A periodic reconnection left over from the last connection must not
-    // fire into this handshake while the settings below are read.
-    ReconnectTimer.stop();
-    // Read before anything shows: the reads may wait for the server, and a
-    // connection lost meanwhile must keep its red lamp and its countdown.
-    const ReconnectPlan plan = ReadReconnectPlan();
     if (!IsCurrentAttempt(attempt))
         return;
+    const ReconnectPlan plan = ReadReconnectPlan();
     SetLamp(LampGreen);
     SetStatus(QStringLiteral("Ansluten"));
     RestartReconnectTimer(plan);
+    // A plan kept on the server alone is known once its answers are in.
+    const QList<SettingKey> planKeys{{QStringLiteral("TESK"), QStringLiteral("RefreshConnection")},
+                                     {QStringLiteral("TESK"), QStringLiteral("RefreshConnectionTimer")}};
+    m_settings.WhenSettled(planKeys, this, [this, attempt, plan] {
+        if (!IsCurrentAttempt(attempt))
+            return;
+        const ReconnectPlan fresh = ReadReconnectPlan();
+        if (fresh.enabled != plan.enabled || fresh.intervalMs != plan.intervalMs)
+            RestartReconnectTimer(fresh);
+    });
     Q_EMIT connectionUp();
     Q_EMIT windowRepaintRequested();
 }
@@ -424,12 +409,8 @@ bool ServerConnection::CheckServerVersion(const QString& versionText)
     // connection that is gone: it must not turn the lamp green.
     if (!IsCurrentAttempt(attempt))
         return true;
-    const QString name = ClientName();
-    if (!IsCurrentAttempt(attempt))
-        return true;
     qCInfo(lcConnection).noquote() << "server version" << versionText << "accepted";
-    SendFrame(cmd::GETCALLLIST, {name, QStringLiteral("1")});
-    SendFrame(cmd::GETKLINIKNAMN, {QStringLiteral("\u00A4\u00A4ADMIN\u00A4\u00A4"), QStringLiteral("2")});
+    m_handshake.VersionAccepted();
     ShowConnected(attempt);
     return true;
 }
@@ -479,6 +460,7 @@ void ServerConnection::ClientSocket1Disconnect()
     // stale-data banner gone. The way back from a loss is the countdown's
     // full handshake; the next accepted connection starts the timer again.
     ReconnectTimer.stop();
+    m_handshake.Abandon();
     if (m_hasConnected)
         StartRetryCountdown();
     else

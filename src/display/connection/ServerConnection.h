@@ -3,6 +3,7 @@
 #include "common/BoardSettings.h"
 #include "common/ServerAddress.h"
 #include "common/UserMessages.h"
+#include "display/connection/Handshake.h"
 #include "display/connection/ReloadedSettings.h"
 #include "protocol/ReceiveAssembly.h"
 #include "protocol/Records.h"
@@ -73,9 +74,11 @@ public:
     // Each assembled message text goes here (the dispatcher).
     void setMessageHandler(std::function<void(const QString&)> handler) { m_messageHandler = std::move(handler); }
     // Runs at the first successful connection (and after the server settings
-    // were saved); true means a newer build has been started and this
-    // program is to end. Returns false until the update client exists.
-    void setUpdateCheck(std::function<bool()> check) { m_checkForUpdate = std::move(check); }
+    // were saved); a newer build started ends this program. None until the
+    // update client exists.
+    void setUpdateCheck(UpdateCheck check);
+    // A check that decides at once (true: a newer build was started).
+    void setUpdateCheck(std::function<bool()> check);
 
     // Start parameters AUTOREGISTER ("1") and CALLLIST; read from the
     // command line at construction.
@@ -117,9 +120,8 @@ public:
     QString statusText() const { return m_statusText; }
     TColor lampColour() const { return m_lamp; }
 
-    // True while the handshake's own code runs (it may be waiting for a
-    // settings answer in an event loop); handshakeIdle() follows when it
-    // has returned. Whatever may take seconds waits for that.
+    // True while the handshake's own code runs; handshakeIdle() follows
+    // when it has returned. Whatever may take seconds waits for that.
     bool isHandshaking() const { return m_handshakeDepth > 0; }
 
     bool HasConnected() const { return m_hasConnected; }
@@ -140,6 +142,7 @@ public:
     // The open "Redigera serverinställningarna?" question; 0 when none.
     UserMessages::QuestionId openQuestion() const { return m_question; }
     const QTimer& reconnectTimer() const { return ReconnectTimer; }
+    const Handshake& handshake() const { return m_handshake; }
     int timer3Tag() const { return m_timer3Tag; }
     void StopTimers();
     // Ends a running retry countdown without an attempt; its status text
@@ -177,6 +180,8 @@ private:
     void ClientSocket1Read();
     void Timer3Timer();
     void ReconnectTimerTimer();
+    // The settings of each connection, once the server has answered.
+    void ReloadSettings();
 
     // Whether the connection of that attempt is still the one that is up.
     bool IsCurrentAttempt(quint64 attempt) const;
@@ -213,7 +218,8 @@ private:
     ReceiveAssembler m_assembler;
 
     std::function<void(const QString&)> m_messageHandler;
-    std::function<bool()> m_checkForUpdate;
+    Handshake m_handshake;
+    bool m_hasUpdateCheck = false;
 
     bool m_registerauto = false;
     QString m_paramcalllista;

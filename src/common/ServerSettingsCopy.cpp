@@ -1,0 +1,215 @@
+#include "common/ServerSettingsCopy.h"
+
+#include "common/LogCategories.h"
+#include "protocol/TextHelpers.h"
+#include "protocol/Codepage.h"
+#include "protocol/Commands.h"
+#include "protocol/Framing.h"
+
+#include <algorithm>
+
+namespace tesk {
+
+ServerSettingsCopy::ServerSettingsCopy(QAbstractSocket& socket, QString machineName, int replyTimeoutMs,
+                                       QObject* parent)
+    : QObject(parent)
+    , m_socket(&socket)
+    , m_machine(std::move(machineName))
+    , m_replyTimeout(std::max(0, replyTimeoutMs))
+{
+    m_clock.start();
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &ServerSettingsCopy::onTimer);
+    connect(&socket, &QAbstractSocket::stateChanged, this, &ServerSettingsCopy::onSocketState);
+    connect(&socket, &QObject::destroyed, this, &ServerSettingsCopy::failAll);
+}
+
+ServerSettingsCopy::~ServerSettingsCopy() = default;
+
+bool ServerSettingsCopy::connected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+std::optional<QString> ServerSettingsCopy::value(const SettingKey& key) const
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void ServerSettingsCopy::seed(const QHash<SettingKey, QString>& values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (!m_values.contains(it.key()))
+            m_values.insert(it.key(), it.value());
+    }
+}
+
+bool ServerSettingsCopy::isPending(const SettingKey& key) const
+{
+    return m_pending.contains(key);
+}
+
+bool ServerSettingsCopy::anyPending(const QList<SettingKey>& keys) const
+{
+    return std::any_of(keys.begin(), keys.end(), [this](const SettingKey& k) { return m_pending.contains(k); });
+}
+
+void ServerSettingsCopy::setReplyTimeout(int ms)
+{
+    m_replyTimeout = std::max(0, ms);
+}
+
+void ServerSettingsCopy::request(const SettingKey& key)
+{
+    if (m_pending.contains(key) || !connected())
+        return;
+    m_pending.insert(key);
+    send(key, false);
+}
+
+void ServerSettingsCopy::send(const SettingKey& key, bool shared)
+{
+    const QString address = shared ? QLatin1Char('\\') + key.section : m_machine + QLatin1Char('\\') + key.section;
+    if (!connected() || m_socket->write(ToAnsi(ComposeFrame(cmd::GETINITEXT, {address, key.key}))) < 0) {
+        settle(key);
+        return;
+    }
+    m_owed.push_back(Owed{key, shared, false, m_clock.elapsed() + m_replyTimeout});
+    if (!m_timer.isActive())
+        armTimer();
+}
+
+void ServerSettingsCopy::ReceiveReply(const QString& value)
+{
+    if (m_owed.empty()) {
+        qCWarning(lcSettings) << "a settings answer that no request is owed; dropped";
+        return;
+    }
+    const Owed answered = m_owed.front();
+    m_owed.pop_front();
+    armTimer();
+    if (answered.timedOut) {
+        qCInfo(lcSettings).noquote() << "late answer for" << answered.key.section + QLatin1Char('/') + answered.key.key
+                                     << "dropped";
+        return;
+    }
+    const QString trimmed = TrimBlank(value);
+    if (IsBlank(trimmed) && !answered.shared) {
+        // Nothing for this machine: the shared copy is next, as for any read.
+        send(answered.key, true);
+        return;
+    }
+    m_values.insert(answered.key, trimmed);
+    settle(answered.key);
+}
+
+void ServerSettingsCopy::armTimer()
+{
+    m_timer.stop();
+    const auto next = std::find_if(m_owed.begin(), m_owed.end(), [](const Owed& o) { return !o.timedOut; });
+    if (next == m_owed.end())
+        return;
+    m_timer.start(static_cast<int>(std::max<qint64>(0, next->deadline - m_clock.elapsed())));
+}
+
+void ServerSettingsCopy::onTimer()
+{
+    const qint64 now = m_clock.elapsed();
+    QList<Owed> expired;
+    for (Owed& o : m_owed) {
+        if (!o.timedOut && o.deadline <= now) {
+            o.timedOut = true;
+            expired.append(o);
+        }
+    }
+    armTimer();
+    for (const Owed& o : expired) {
+        qCInfo(lcSettings).noquote() << "no answer in time for" << o.key.section + QLatin1Char('/') + o.key.key;
+        if (!o.shared && connected())
+            send(o.key, true);
+        else
+            settle(o.key);
+    }
+}
+
+void ServerSettingsCopy::onSocketState(QAbstractSocket::SocketState state)
+{
+    if (state != QAbstractSocket::ConnectedState)
+        failAll();
+}
+
+void ServerSettingsCopy::failAll()
+{
+    // The answers still owed will never come on this connection.
+    m_timer.stop();
+    m_owed.clear();
+    const QList<SettingKey> pending(m_pending.begin(), m_pending.end());
+    for (const SettingKey& key : pending)
+        settle(key);
+}
+
+void ServerSettingsCopy::release()
+{
+    failAll();
+    // Told through their own objects: this copy is about to go.
+    const QList<Waiter> waiters = std::exchange(m_waiters, {});
+    for (const Waiter& w : waiters) {
+        if (w.context)
+            QMetaObject::invokeMethod(w.context, w.done, Qt::QueuedConnection);
+    }
+}
+
+void ServerSettingsCopy::settle(const SettingKey& key)
+{
+    if (!m_pending.remove(key))
+        return;
+    Q_EMIT settled(key);
+    scheduleWaiters();
+}
+
+void ServerSettingsCopy::scheduleWaiters()
+{
+    // Never from inside a socket's signal or the caller's own code: the
+    // socket or its owner may be on its way out.
+    if (m_waitersScheduled)
+        return;
+    m_waitersScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_waitersScheduled = false;
+            runWaiters();
+        },
+        Qt::QueuedConnection);
+}
+
+void ServerSettingsCopy::whenSettled(const QList<SettingKey>& keys, QObject* context, std::function<void()> done)
+{
+    m_waiters.append(Waiter{keys, context, std::move(done)});
+    if (!anyPending(keys))
+        scheduleWaiters();
+}
+
+void ServerSettingsCopy::runWaiters()
+{
+    QList<Waiter> ready;
+    for (auto it = m_waiters.begin(); it != m_waiters.end();) {
+        if (!it->context) {
+            it = m_waiters.erase(it);
+        } else if (!anyPending(it->keys)) {
+            ready.append(std::move(*it));
+            it = m_waiters.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const Waiter& w : ready) {
+        if (w.context)
+            w.done();
+    }
+}
+
+} // namespace tesk
