@@ -32,10 +32,10 @@ QString FrameCut::payload(const QString& command) const
     return cut.mid(OpeningTag(command).size());
 }
 
-std::optional<FrameCut> FindFrame(const QString& text, const QString& command, qsizetype from)
+namespace {
+
+std::optional<FrameCut> FindTags(const QString& text, const QString& open, const QString& close, qsizetype from)
 {
-    const QString open = OpeningTag(command);
-    const QString close = ClosingTag(command);
     const qsizetype r = text.indexOf(open, from);
     if (r < 0)
         return std::nullopt;
@@ -53,6 +53,13 @@ std::optional<FrameCut> FindFrame(const QString& text, const QString& command, q
     return frame;
 }
 
+} // namespace
+
+std::optional<FrameCut> FindFrame(const QString& text, const QString& command, qsizetype from)
+{
+    return FindTags(text, OpeningTag(command), ClosingTag(command), from);
+}
+
 void RemoveFrame(QString& text, const FrameCut& frame)
 {
     text.remove(frame.position, frame.removeLength);
@@ -66,14 +73,14 @@ namespace {
 class FrameCursor {
 public:
     explicit FrameCursor(const QString& command)
-        : m_command(command)
+        : m_open(OpeningTag(command)), m_close(ClosingTag(command))
     {
     }
     std::optional<FrameCut> next(const QString& text)
     {
         if (m_done)
             return std::nullopt;
-        auto frame = FindFrame(text, m_command, m_from);
+        auto frame = FindTags(text, m_open, m_close, m_from);
         if (frame)
             m_from = frame->position + frame->removeLength;
         else
@@ -82,7 +89,8 @@ public:
     }
 
 private:
-    QString m_command;
+    QString m_open;
+    QString m_close;
     qsizetype m_from = 0;
     bool m_done = false;
 };
