@@ -1,6 +1,7 @@
 #include "protocol/Framing.h"
 
 #include "common/TextHelpers.h"
+#include "protocol/Codepage.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,6 +21,11 @@ QString ClosingTag(const QString& command)
 QString ComposeFrame(const QString& command, const QStringList& fields)
 {
     return OpeningTag(command) + fields.join(QLatin1Char(':')) + ClosingTag(command);
+}
+
+bool FitsOneField(const QString& value)
+{
+    return !value.contains(QLatin1Char(':')) && !value.contains(FrameChar) && FitsAnsi(value);
 }
 
 QString FrameCut::field(int k) const

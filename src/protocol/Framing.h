@@ -18,6 +18,10 @@ QString ClosingTag(const QString& command); // ":CMD¤"
 // The whole frame as one text: opening tag, fields joined by ":", closing tag.
 QString ComposeFrame(const QString& command, const QStringList& fields);
 
+// Whether the value crosses the wire whole as one field: it holds neither
+// ":" nor "¤", and the code page has every one of its characters.
+bool FitsOneField(const QString& value);
+
 // One frame found in a message text. `cut` runs from the opening tag through
 // the ":" that begins the closing tag, so field k (from 1) is GetField(cut, k, ':').
 struct FrameCut {
