@@ -90,7 +90,7 @@ private Q_SLOTS:
                            "NightBrightness=35", "NightVolume=20"};
         QTest::newRow("all off")
             << false << 0 << "" << ""
-            << QStringList{"ShowWaitingTime=0", "EscalateAfterMinutes=0", "NightFrom=", "NightTo=",
+            << QStringList{"ShowWaitingTime=0", "EscalateAfterMinutes=0", "NightFrom=Av", "NightTo=Av",
                            "NightBrightness=35", "NightVolume=20"};
     }
 
