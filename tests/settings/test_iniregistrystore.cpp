@@ -55,6 +55,7 @@ private Q_SLOTS:
     void unwritableStore();
     void environmentFolders_data();
     void environmentFolders();
+    void environmentReadsEveryFolder();
     void machineLayerOverFolders_data();
     void machineLayerOverFolders();
 };
@@ -335,6 +336,20 @@ void TestIniRegistryStore::environmentFolders()
     };
     QCOMPARE(store->filePath(RegistryRoot::CurrentUser), expected(userFile));
     QCOMPARE(store->filePath(RegistryRoot::LocalMachine), expected(machineFile));
+}
+
+void TestIniRegistryStore::environmentReadsEveryFolder()
+{
+    // A session whose list begins with a desktop's own folder still reads
+    // the administrator's file in the next one.
+    QTemporaryDir dir;
+    IniRegistryStore admin(dir.filePath("user"), dir.filePath("xdg"));
+    QVERIFY(admin.RegWriteString(RegistryRoot::LocalMachine, Path, "ServerName", "callsrv01"));
+    const QByteArray oldDirs = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_DIRS", (dir.filePath("xdg/xdg-ubuntu") + ':' + dir.filePath("xdg")).toLocal8Bit());
+    const auto store = IniRegistryStore::FromEnvironment();
+    qputenv("XDG_CONFIG_DIRS", oldDirs);
+    QCOMPARE(store->RegReadString(RegistryRoot::LocalMachine, Path, "ServerName"), QStringLiteral("callsrv01"));
 }
 
 void TestIniRegistryStore::machineLayerOverFolders_data()
