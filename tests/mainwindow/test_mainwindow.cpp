@@ -685,6 +685,39 @@ private Q_SLOTS:
         QTest::newRow("junk") << "ja" << false;
     }
 
+    // The whole road of a list: from the socket through the dispatcher to
+    // the board on the screen, seen in a picture of the real window.
+    void listOnTheSocketReachesTheScreen()
+    {
+        Fixture f;
+        f.server.setResponder(CallServer(QStringLiteral("1.10.4")));
+        TfrmTeskShowMain& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(waitUntil([&] { return w.Label1->text() == QStringLiteral("Ansluten"); }));
+
+        // Pixels of the board in a colour near pure blue (0x00BBGGRR 16711680).
+        auto bluePixels = [&w] {
+            const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect board = QRect(w.boardArea()->mapTo(&w, QPoint(0, 0)), w.boardArea()->size());
+            int count = 0;
+            for (int y = board.top(); y <= board.bottom(); ++y) {
+                for (int x = board.left(); x <= board.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.blue() > 200 && c.red() < 60 && c.green() < 60)
+                        ++count;
+                }
+            }
+            return count;
+        };
+        QVERIFY(waitUntil([&] { return w.model().CallList.size() == 1; }));
+        QCOMPARE(bluePixels(), 0);
+
+        f.server.send(QStringLiteral("\u00A4CURRENTLIST:Dr. Bo:6:16711680:1:\u00A4%Rum 2~8~2024-03-01 10:05:00~16711680~0~~~%"
+                                     "\u00A4::CURRENTLIST\u00A4"));
+        QVERIFY(waitUntil([&] { return bluePixels() > 500; }));
+    }
+
     // Set only in the server's copy for this machine: read once the
     // connection is up, and at every later connection.
     void screenSaverFromTheServersCopy()
