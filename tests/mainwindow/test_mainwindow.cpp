@@ -191,6 +191,13 @@ private Q_SLOTS:
                                     << "stored.host" << "4000";
         QTest::newRow("server given") << QStringList{"SERVERNAME=callsrv01", "SERVERPORT=4711"} << "" << "" << 0u
                                       << false << "" << E << E << "CALLSRV01" << "4711";
+        // Values the wire cannot carry whole are not taken (a warning says so).
+        QTest::newRow("server name with a port is not stored")
+            << QStringList{"SERVERNAME=host:4000", "SERVERPORT=4711"} << "" << "" << 0u << false << "" << E << E
+            << "stored.host" << "4711";
+        QTest::newRow("name with a colon is not taken")
+            << QStringList{"NAME=Rum:1", "AUTOREGISTER=1"} << "" << "" << 0u << true << "" << E << "0"
+            << "stored.host" << "4000";
         QTest::newRow("empty server name keeps stored")
             << QStringList{"SERVERNAME=", "SERVERPORT= "} << "" << "" << 0u << false << "" << E << E << "stored.host"
             << "4000";
