@@ -1,5 +1,9 @@
 // One message through the dispatcher, with the call-list model behind it:
-// whatever arrives, the model stays consistent and nothing crashes.
+// whatever arrives, the model stays consistent and nothing crashes. The
+// same message through the pass engine with the dispatcher's order of
+// commands must hand over the same frames in the same order as cutting each
+// frame out and searching again from the start, wherever frames do not
+// overlap.
 
 #include "FuzzSupport.h"
 
@@ -11,6 +15,12 @@
 #include "display/connection/ServerConnection.h"
 #include "display/connection/SystemRegisterPort.h"
 #include "protocol/Codepage.h"
+#include "protocol/Commands.h"
+#include "protocol/Framing.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace tesk;
 using namespace tesk::fuzz;
@@ -40,6 +50,113 @@ private:
     CallListModel& m_model;
 };
 
+// The dispatcher's order; the empty name stands for the check of the text
+// for an error report.
+const QStringList& Order()
+{
+    static const QStringList order{cmd::RETSERVERVERSION, cmd::RETINITEXT,     cmd::TESKCLIENTDATA,
+                                   cmd::RETKLINIKNAMN,    cmd::RETALLCALLABLES, cmd::RETSTATIONCALLABLES,
+                                   QString(),             cmd::CURRENTLIST};
+    return order;
+}
+
+bool Refused(const QString& command, const FrameCut& frame)
+{
+    return command == cmd::RETSERVERVERSION && !ServerConnection::IsServerVersionAccepted(frame.field(1));
+}
+
+bool Blank(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+
+// The passes as plainly as they can be written: each command cuts its first
+// frame out of the text, and passes repeat while the text changes.
+QStringList ReferencePasses(QString text)
+{
+    QStringList handled;
+    for (;;) {
+        const QString passStart = text;
+        for (const QString& command : Order()) {
+            if (command.isEmpty()) {
+                const qsizetype p = text.indexOf(cmd::ErrorMark);
+                if (p >= 0) {
+                    handled << QStringLiteral("check|") + text.mid(p);
+                    return handled;
+                }
+                continue;
+            }
+            const auto frame = FindFrame(text, command);
+            if (!frame)
+                continue;
+            RemoveFrame(text, *frame);
+            handled << command + QLatin1Char('|') + frame->cut;
+            if (Refused(command, *frame))
+                return handled;
+        }
+        if (Blank(text) || text == passStart)
+            return handled;
+    }
+}
+
+QStringList EnginePasses(const QString& text)
+{
+    QStringList handled;
+    std::vector<MessageHandler> handlers;
+    for (const QString& command : Order()) {
+        if (command.isEmpty()) {
+            handlers.emplace_back([&handled](const QString& rest) {
+                const qsizetype p = rest.indexOf(cmd::ErrorMark);
+                if (p < 0)
+                    return HandlerResult::Continue;
+                handled << QStringLiteral("check|") + rest.mid(p);
+                return HandlerResult::Stop;
+            });
+            continue;
+        }
+        handlers.push_back(OnFrame(command, [&handled, command](const FrameCut& frame) {
+            handled << command + QLatin1Char('|') + frame.cut;
+            return Refused(command, frame) ? HandlerResult::Stop : HandlerResult::Continue;
+        }));
+    }
+    RunMessagePasses(text, handlers);
+    return handled;
+}
+
+// Whether the message is made of frames that a server could send, with
+// stray text between them: no two frames overlap, no frame tag or currency
+// sign stands outside a frame, and no capital letter touches a frame from
+// outside (deleting a frame could otherwise join the text around it into a
+// new tag or "ERROR:").
+bool FramesApart(const QString& text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> frames; // start, end
+    for (const QString& command : Order()) {
+        if (command.isEmpty())
+            continue;
+        qsizetype from = 0;
+        while (const auto frame = FindFrame(text, command, from)) {
+            frames.emplace_back(frame->position, frame->position + frame->removeLength);
+            from = frame->position + frame->removeLength;
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    const auto capital = [&text](qsizetype i) {
+        return i >= 0 && i < text.size() && text.at(i) >= QLatin1Char('A') && text.at(i) <= QLatin1Char('Z');
+    };
+    qsizetype end = 0;
+    for (const auto& [start, stop] : frames) {
+        if (start < end)
+            return false;
+        if (text.mid(end, start - end).contains(FrameChar))
+            return false;
+        if ((start > end && capital(start - 1)) || capital(stop))
+            return false;
+        end = stop;
+    }
+    return !text.mid(end).contains(FrameChar);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -59,6 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString text = FromAnsi(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     dispatcher.HandleServerMessage(text);
+
+    if (FramesApart(text))
+        TESK_FUZZ_CHECK(EnginePasses(text) == ReferencePasses(text));
 
     TESK_FUZZ_CHECK(model.callerCount() >= 0);
     for (const auto& call : model.CallList) {

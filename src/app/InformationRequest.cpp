@@ -35,7 +35,8 @@ Exit codes:
       SIGTERM, SIGHUP or SIGINT)
 
 Settings: $XDG_CONFIG_HOME/Norvalis/Registry.ini (user) and
-Norvalis/Registry.ini in the first folder of $XDG_CONFIG_DIRS (machine).
+Norvalis/Registry.ini in the folders of $XDG_CONFIG_DIRS (machine: read from
+the first that has a value, written to the first that exists or can be made).
 Log: standard error and $XDG_STATE_HOME/Norvalis/TESK/TESKVistor.log; more
 detail with QT_LOGGING_RULES, for example "tesk.*.debug=true".
 )");

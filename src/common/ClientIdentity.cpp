@@ -1,7 +1,9 @@
 #include "common/ClientIdentity.h"
 
 #include "common/SettingsStore.h"
+#include "common/LogCategories.h"
 #include "protocol/TextHelpers.h"
+#include "protocol/Framing.h"
 
 #include <QLocale>
 
@@ -11,6 +13,18 @@ ClientIdentity::ClientIdentity(SettingsStore& settings, QStringList arguments)
     : m_settings(settings)
     , m_arguments(std::move(arguments))
 {
+    for (const QString name : {QStringLiteral("NAME"), QStringLiteral("SERVERNAME"), QStringLiteral("SERVERPORT")}) {
+        // Either way of reading it must fit.
+        QString value = RawParamValue(name, true);
+        if (FitsOneField(value))
+            value = RawParamValue(name, false);
+        if (FitsOneField(value))
+            continue;
+        m_refused << name;
+        qCWarning(lcSettings).noquote().nospace()
+            << "The start parameter " << name << "=" << value << " is ignored: a value with \":\" or \"\u00A4\" "
+            << "or a character outside Windows-1252 cannot be sent to the server whole.";
+    }
 }
 
 const QStringList& ClientIdentity::ClientTypeNames()
@@ -41,6 +55,13 @@ QString ClientIdentity::GetClientName() const
 }
 
 QString ClientIdentity::GetParamValue(const QString& name, bool upperCase) const
+{
+    if (m_refused.contains(name, Qt::CaseInsensitive))
+        return {};
+    return RawParamValue(name, upperCase);
+}
+
+QString ClientIdentity::RawParamValue(const QString& name, bool upperCase) const
 {
     const QLocale locale;
     QString prefix = name + QLatin1Char('=');

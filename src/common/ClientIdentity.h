@@ -25,13 +25,19 @@ public:
 
     QString GetMachineName() const;
     QString GetClientName() const;
+    // NAME, SERVERNAME and SERVERPORT go into frames and the server's
+    // copies: a value that the wire cannot carry whole as one field reads
+    // as absent (the constructor says why on standard error and in the log).
     QString GetParamValue(const QString& name, bool upperCase) const;
 
     const QStringList& arguments() const { return m_arguments; }
 
 private:
+    QString RawParamValue(const QString& name, bool upperCase) const;
+
     SettingsStore& m_settings;
     QStringList m_arguments;
+    QStringList m_refused; // names of parameters read as absent
 };
 
 } // namespace tesk

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tesk {
@@ -127,35 +128,89 @@ QString RewriteReadable(const QString& file, const QSettings& broken)
     return ok ? QString() : WithFile(out.errorString(), file);
 }
 
-QString FirstPath(const QByteArray& list, const QString& fallback)
+QStringList AbsolutePaths(const QByteArray& list, const QString& fallback)
 {
+    QStringList paths;
     const QStringList parts = QString::fromLocal8Bit(list).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString& p : parts) {
         if (QDir::isAbsolutePath(p))
-            return p;
+            paths << p;
     }
-    return fallback;
+    if (paths.isEmpty())
+        paths << fallback;
+    return paths;
+}
+
+bool IsBlankText(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+
+QString ReadFile(const QString& file, const QString& subKey, const QString& valueName)
+{
+    if (!QFileInfo(file).isFile())
+        return {};
+    // A status other than NoError may be a save of another instance that
+    // failed; what can be read is still read.
+    QSettings settings(file, QSettings::IniFormat);
+    const QString key = StoredKey(settings, IniRegistryStore::EntryKey(subKey, valueName));
+    return ValueText(settings.value(key));
 }
 
 } // namespace
 
 IniRegistryStore::IniRegistryStore(QString userFolder, QString machineFolder)
-    : m_userFile(QDir(userFolder).filePath(FileName))
-    , m_machineFile(QDir(machineFolder).filePath(FileName))
+    : IniRegistryStore(std::move(userFolder), QStringList{std::move(machineFolder)})
 {
+}
+
+IniRegistryStore::IniRegistryStore(QString userFolder, QStringList machineFolders)
+    : m_userFile(QDir(userFolder).filePath(FileName))
+{
+    for (const QString& folder : machineFolders)
+        m_machineFiles << QDir(folder).filePath(FileName);
+    if (m_machineFiles.isEmpty())
+        m_machineFiles << QDir(QStringLiteral("/etc/xdg")).filePath(FileName);
 }
 
 std::unique_ptr<IniRegistryStore> IniRegistryStore::FromEnvironment()
 {
     const QString home = QDir::homePath();
-    const QString user = FirstPath(qgetenv("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    const QString machine = FirstPath(qgetenv("XDG_CONFIG_DIRS"), QStringLiteral("/etc/xdg"));
+    const QString user = AbsolutePaths(qgetenv("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")).first();
+    const QStringList machine = AbsolutePaths(qgetenv("XDG_CONFIG_DIRS"), QStringLiteral("/etc/xdg"));
     return std::make_unique<IniRegistryStore>(user, machine);
 }
 
 QString IniRegistryStore::filePath(RegistryRoot root) const
 {
-    return root == RegistryRoot::CurrentUser ? m_userFile : m_machineFile;
+    if (root == RegistryRoot::CurrentUser)
+        return m_userFile;
+    for (const QString& file : m_machineFiles) {
+        if (QFileInfo::exists(file))
+            return file;
+    }
+    return m_machineFiles.first();
+}
+
+QString IniRegistryStore::writeBlocker(const QString& file) const
+{
+    return WriteBlocker(file);
+}
+
+QString IniRegistryStore::WriteTarget(QString* blocker) const
+{
+    for (const QString& file : m_machineFiles) {
+        if (QFileInfo::exists(file)) {
+            *blocker = writeBlocker(file);
+            return file;
+        }
+        *blocker = writeBlocker(file);
+        if (blocker->isEmpty())
+            return file;
+    }
+    // None can take it: the reason of the most important one.
+    *blocker = writeBlocker(m_machineFiles.first());
+    return m_machineFiles.first();
 }
 
 QString IniRegistryStore::EntryKey(const QString& subKey, const QString& valueName)
@@ -175,21 +230,23 @@ QString IniRegistryStore::EntryKey(const QString& subKey, const QString& valueNa
 
 QString IniRegistryStore::RegReadString(RegistryRoot root, const QString& subKey, const QString& valueName)
 {
-    const QString file = filePath(root);
-    if (!QFileInfo(file).isFile())
-        return {};
-    // A status other than NoError may be a save of another instance that
-    // failed; what can be read is still read.
-    QSettings settings(file, QSettings::IniFormat);
-    const QString key = StoredKey(settings, EntryKey(subKey, valueName));
-    return ValueText(settings.value(key));
+    if (root == RegistryRoot::CurrentUser)
+        return ReadFile(m_userFile, subKey, valueName);
+    for (const QString& file : m_machineFiles) {
+        const QString value = ReadFile(file, subKey, valueName);
+        if (!IsBlankText(value))
+            return value;
+    }
+    return {};
 }
 
 bool IniRegistryStore::RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,
                                       const QString& value)
 {
-    const QString file = filePath(root);
-    const QString blocker = WriteBlocker(file);
+    QString blocker;
+    const QString file = root == RegistryRoot::CurrentUser ? m_userFile : WriteTarget(&blocker);
+    if (root == RegistryRoot::CurrentUser)
+        blocker = writeBlocker(file);
     if (!blocker.isEmpty()) {
         LastRegistryError = blocker;
         return false;

@@ -3,6 +3,7 @@
 #include "common/RegistryStore.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -28,13 +29,21 @@ public:
     // userFolder / machineFolder: the configuration folders that hold
     // "Norvalis/" (for example ~/.config and /etc/xdg).
     IniRegistryStore(QString userFolder, QString machineFolder);
+    // The machine layer over several folders, most important first: a read
+    // takes the first file with a non-blank value; a write goes to the first
+    // folder whose file exists or can be created.
+    IniRegistryStore(QString userFolder, QStringList machineFolders);
+    virtual ~IniRegistryStore() = default;
 
     // The layers in the folders the XDG environment names: $XDG_CONFIG_HOME
-    // (default ~/.config) for the user, the first of $XDG_CONFIG_DIRS
+    // (default ~/.config) for the user, every folder of $XDG_CONFIG_DIRS
     // (default /etc/xdg) for the machine.
     static std::unique_ptr<IniRegistryStore> FromEnvironment();
 
+    // The file a write goes to (for the machine layer: the first file that
+    // exists, or else the first folder's).
     QString filePath(RegistryRoot root) const;
+    QStringList machineFiles() const { return m_machineFiles; }
 
     QString RegReadString(RegistryRoot root, const QString& subKey, const QString& valueName) override;
     bool RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,
@@ -44,9 +53,16 @@ public:
     // and for an administrator's tools).
     static QString EntryKey(const QString& subKey, const QString& valueName);
 
+protected:
+    // Why the file cannot be written, in the system's words; empty when it
+    // can. Tests refuse through it where file modes do not (root).
+    virtual QString writeBlocker(const QString& file) const;
+
 private:
+    QString WriteTarget(QString* blocker) const;
+
     QString m_userFile;
-    QString m_machineFile;
+    QStringList m_machineFiles;
 };
 
 } // namespace tesk

@@ -19,6 +19,11 @@ namespace tesk {
 std::optional<QTime> ParseNightTime(const QString& text);
 // The form the dialog stores: "HH.MM".
 QString NightTimeSetting(const QTime& time);
+// What the dialog stores for night mode off. An empty value would fall
+// through to the server's shared copy, which holds the times the last
+// display saved; this one is found in this display's own layer first and
+// reads as off, as an empty or broken value does.
+inline const QString NightOffSetting = QStringLiteral("Av");
 
 // Whether `now` lies in the night from `from` (included) to `to` (not
 // included). A night may run across midnight (22:00 to 06:00); equal times

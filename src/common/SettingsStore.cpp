@@ -216,9 +216,17 @@ void SettingsStore::SetIniText(const QString& section, const QString& key, const
     const QString path = SettingsKeyPath(d->subKey, section);
     const bool user = d->registry.RegWriteString(RegistryRoot::CurrentUser, path, key, value);
     const bool machine = d->registry.RegWriteString(RegistryRoot::LocalMachine, path, key, value);
-    if (!machine && user)
-        d->registry.RegWriteString(RegistryRoot::CurrentUser, MachineWriteFailureKey(), MachineWriteFailureValueName(),
-                                   d->registry.LastRegistryError);
+    // The mark is rewritten only when its reason changes: on a kiosk every
+    // write would otherwise rewrite the user file a second time.
+    if (!machine && user) {
+        const QString reason = d->registry.LastRegistryError;
+        if (d->registry.RegReadString(RegistryRoot::CurrentUser, MachineWriteFailureKey(),
+                                      MachineWriteFailureValueName())
+            != reason)
+            d->registry.RegWriteString(RegistryRoot::CurrentUser, MachineWriteFailureKey(),
+                                       MachineWriteFailureValueName(), reason);
+        d->registry.LastRegistryError = reason;
+    }
     // Keys only: a value may be anything a clinic types.
     if (user && machine)
         qCInfo(lcSettings).noquote() << "stored" << section + QLatin1Char('/') + key;
@@ -227,7 +235,14 @@ void SettingsStore::SetIniText(const QString& section, const QString& key, const
                                         << (user ? "in the machine layer:" : "in the user layer:")
                                         << d->registry.LastRegistryError;
 
-    if (ServerConnected()) {
+    if (ServerConnected() && !FitsOneField(value)) {
+        // The server would keep the value up to its first ":" (or a "?" for
+        // a character the wire cannot carry), and every display that falls
+        // back to its copies would show text nobody typed: its copies keep
+        // their previous value instead.
+        qCWarning(lcSettings).noquote() << "not sent to the server, the wire cannot carry the value whole:"
+                                        << section + QLatin1Char('/') + key;
+    } else if (ServerConnected()) {
         // Both copies always go together: every write also replaces the
         // shared copy that new clients start from.
         const QString specific =

@@ -1,5 +1,6 @@
 #include "protocol/Codepage.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tesk {
@@ -51,6 +52,14 @@ QByteArray ToAnsi(const QString& text)
     }
     bytes.truncate(out - bytes.data());
     return bytes;
+}
+
+bool FitsAnsi(const QString& text)
+{
+    // A surrogate never has a byte of its own, so a pair fails as a whole.
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() == u'?' || encodeOne(c.unicode()) != '?';
+    });
 }
 
 } // namespace tesk

@@ -15,4 +15,7 @@ QString FromAnsi(const QByteArray& bytes);
 // A character the code page cannot hold becomes "?".
 QByteArray ToAnsi(const QString& text);
 
+// Whether every character of the text has a byte of its own.
+bool FitsAnsi(const QString& text);
+
 } // namespace tesk

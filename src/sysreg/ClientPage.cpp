@@ -385,6 +385,10 @@ void ClientPage::BitBtn6Click()
         m_messages.ShowInfoBalloon(BadCharacters, window());
         return;
     }
+    if (!m_connection.isConnected()) {
+        m_messages.ShowInfoBalloon(NoServerContact, window());
+        return;
+    }
     m_connection.SendFrame(cmd::REGISTERUPATEMACHINE,
                            {name, m_identity.ClientTypeCode(), place, QString::number(m_colour), QString(),
                             QString::number(m_identity.OwnClientData.Lopnr)});
@@ -403,6 +407,10 @@ void ClientPage::save()
     m_settings.SetIniText(Section, QStringLiteral("ClientNameUseDefault"),
                           automatic ? QStringLiteral("1") : QStringLiteral("0"));
     m_settings.SetIniText(Section, QStringLiteral("ClientName"), name);
+    if (!m_connection.isConnected()) {
+        m_messages.ShowInfoBalloon(NoServerContact, window());
+        return;
+    }
 
     QStringList fields{m_identity.GetClientName(), m_identity.ClientTypeCode()};
     for (int i = 0; i < ListBox2->count(); ++i)

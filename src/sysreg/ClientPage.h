@@ -42,6 +42,10 @@ public:
 
     static inline const QString Inactive = QStringLiteral(" - (inaktiv)");
     static inline const QString BadCharacters = QStringLiteral("Plats och klientnamn får inte innehålla ':' eller '¤'.");
+    // Registration and the resource list live on the server alone: with the
+    // connection down they would be lost without a word.
+    static inline const QString NoServerContact =
+        QStringLiteral("Ingen kontakt med servern \u2013 ändringen kunde inte skickas.");
 
     QGroupBox* GroupBox1 = nullptr;
     QRadioButton* RadioButton1 = nullptr; // automatic name

@@ -12,14 +12,15 @@ inline QString BoolText(bool value)
     return value ? QStringLiteral("-1") : QStringLiteral("0");
 }
 
-// The frame sign "¤" ends a frame on the wire wherever it stands: a text
-// holding it would break the settings frame it is stored in and corrupt
-// the server's copies.
-inline bool HoldsFrameSign(const QString& text)
+// A ":" ends a field and a "¤" a frame on the wire wherever they stand: a
+// text holding either would reach the server's copies cut short (the
+// store keeps it out of them), and every display that falls back to those
+// copies would show text nobody typed.
+inline bool HoldsWireSeparator(const QString& text)
 {
-    return text.contains(QChar(0x00A4));
+    return text.contains(QLatin1Char(':')) || text.contains(QChar(0x00A4));
 }
-inline const QString FrameSignRefused = QStringLiteral("Texten får inte innehålla tecknet '¤'.");
+inline const QString WireSeparatorRefused = QStringLiteral("Texten får inte innehålla tecknen ':' och '¤'.");
 
 // A spin box as typed: its text read as a decimal integer, the box's lower
 // bound when the text is not one (an emptied box).

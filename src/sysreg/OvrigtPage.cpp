@@ -267,8 +267,8 @@ int OvrigtPage::selectedSoundIndex() const
 
 bool OvrigtPage::save()
 {
-    if (HoldsFrameSign(Edit6->text()) || HoldsFrameSign(Edit10->text())) {
-        m_messages.ShowInfoBalloon(FrameSignRefused, window());
+    if (HoldsWireSeparator(Edit6->text()) || HoldsWireSeparator(Edit10->text())) {
+        m_messages.ShowInfoBalloon(WireSeparatorRefused, window());
         return false;
     }
     auto store = [this](const char* key, const QString& value) {

@@ -143,8 +143,8 @@ void ServerPage::load(const LoadStillCurrent& stillCurrent)
 
 bool ServerPage::save()
 {
-    if (HoldsFrameSign(edServername->text())) {
-        m_messages.ShowInfoBalloon(FrameSignRefused, window());
+    if (HoldsWireSeparator(edServername->text())) {
+        m_messages.ShowInfoBalloon(WireSeparatorRefused, window());
         return false;
     }
     if (FThemeChanged) {

@@ -134,6 +134,8 @@ void WallPage::load(const LoadStillCurrent& stillCurrent)
     // Shown the way people write a time, whichever form is stored.
     auto shown = [](const QString& stored) {
         const std::optional<QTime> t = ParseNightTime(stored);
+        if (stored.trimmed() == NightOffSetting)
+            return QString();
         return t ? t->toString(QStringLiteral("HH:mm")) : stored;
     };
     edNightFrom->setText(shown(from));
@@ -171,10 +173,9 @@ bool WallPage::save()
     const bool night = cbNightMode->isChecked();
     store("ShowWaitingTime", BoolText(cbShowWaitingTime->isChecked()));
     store("EscalateAfterMinutes", QString::number(cbEscalate->isChecked() ? SpinBoxValue(*seEscalateAfter) : 0));
-    // Night off is stored as no times at all, which every reader takes as
-    // off; the times go without a colon, which the server's copy would cut.
-    store("NightFrom", night ? NightTimeSetting(*from) : QString());
-    store("NightTo", night ? NightTimeSetting(*to) : QString());
+    // The times go without a colon, which the server's copy would cut.
+    store("NightFrom", night ? NightTimeSetting(*from) : NightOffSetting);
+    store("NightTo", night ? NightTimeSetting(*to) : NightOffSetting);
     store("NightBrightness", QString::number(SpinBoxValue(*seNightBrightness)));
     store("NightVolume", QString::number(SpinBoxValue(*seNightVolume)));
     store("FillBoard", BoolText(cbFillBoard->isChecked()));

@@ -1,9 +1,12 @@
 #include "BoardLists.h"
+#include "FakeServer.h"
 #include "FakeSpeechBackend.h"
 #include "RecordingMessages.h"
 #include "TempSettings.h"
 
 #include "common/NightMode.h"
+#include "common/WallSettings.h"
+#include "protocol/Framing.h"
 #include "display/board/CallBoardWidget.h"
 #include "speech/SpeechEngine.h"
 
@@ -41,6 +44,8 @@ private slots:
     void nightComesAndGoesOnTheMinute();
     void boardDimmedCallsStillShown();
     void speechQuieterAtNight();
+    void nightOffIsThisDisplaysOwn_data();
+    void nightOffIsThisDisplaysOwn();
 };
 
 void TestNightMode::nightByTheClock_data()
@@ -178,6 +183,43 @@ void TestNightMode::speechQuieterAtNight()
     QCOMPARE(script->spoken.size(), 1);
     speech.setVolume(100);
     QCOMPARE(script->volumes.last(), 100);
+}
+
+void TestNightMode::nightOffIsThisDisplaysOwn_data()
+{
+    // The server's shared copy holds the times another display saved.
+    QTest::addColumn<QString>("stored"); // in this display's own layer; "-": nothing
+    QTest::addColumn<bool>("nightAt23");
+
+    QTest::newRow("off as the dialog stores it") << NightOffSetting << false;
+    QTest::newRow("nothing of its own: the shared times") << QStringLiteral("-") << true;
+}
+
+void TestNightMode::nightOffIsThisDisplaysOwn()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, nightAt23);
+
+    TempSettings temp;
+    FakeServer server;
+    QVERIFY(server.listen());
+    server.setResponder([](const QString& frame) -> QString {
+        if (!frame.startsWith(QStringLiteral("\u00A4GETINITEXT:")))
+            return {};
+        const QString value = frame.contains(QStringLiteral(":NightFrom:")) ? QStringLiteral("22.00")
+            : frame.contains(QStringLiteral(":NightTo:"))                   ? QStringLiteral("06.00")
+                                                                            : QString();
+        return ComposeFrame(QStringLiteral("RETINITEXT"), {value});
+    });
+    QVERIFY(temp.connectTo(server));
+    if (stored != QLatin1String("-")) {
+        temp.setUser(QStringLiteral("TESK"), QStringLiteral("NightFrom"), stored);
+        temp.setUser(QStringLiteral("TESK"), QStringLiteral("NightTo"), stored);
+    }
+
+    NightMode mode([] { return at(QStringLiteral("23:00")); });
+    mode.setSettings(ReadWallSettings(temp.settings()));
+    QCOMPARE(mode.isNight(), nightAt23);
 }
 
 QTEST_MAIN(TestNightMode)

@@ -5,6 +5,7 @@
 #include "Register.h"
 #include "ServerMessages.h"
 #include "FakeServer.h"
+#include "TempSettings.h"
 #include "WireClient.h"
 
 #include "common/VersionInfo.h"
@@ -84,6 +85,8 @@ QStringList FieldsOf(const QString& frame, int count)
 class TestCallServer : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void storeSendsOnlyWholeValues_data();
+    void storeSendsOnlyWholeValues();
     void answers_data();
     void answers();
     void clinicNameIsWindows1252();
@@ -852,6 +855,56 @@ void TestCallServer::refusalDropsDisplaysFirst()
     QVERIFY(again.connectTo(port));
     again.send(cmd::GETCALLLIST, {QStringLiteral("HOST_Show"), QStringLiteral("1")});
     QVERIFY(again.waitForFrames(cmd::CURRENTLIST, 1));
+}
+
+void TestCallServer::storeSendsOnlyWholeValues_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("call prefix with a colon") << "CallPrefix" << "Kallad: " << false;
+    QTest::newRow("server name with a port") << "ServerName" << "host:4000" << false;
+    QTest::newRow("frame character") << "ConfirmPrefix" << QStringLiteral("Bekr\u00E4ftad \u00A4") << false;
+    QTest::newRow("plain Swedish text") << "CallPrefix" << QStringLiteral("V\u00E4ntrum ") << true;
+}
+
+void TestCallServer::storeSendsOnlyWholeValues()
+{
+    // The program's settings store against the simulator: a value that the
+    // wire would cut leaves the server's copies as they were.
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, sent);
+
+    Harness h;
+    test::TempSettings temp;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, h.port());
+    QVERIFY(socket.waitForConnected(5000));
+    temp.settings().SetActiveClientSocket(&socket);
+    int handled = 0;
+    connect(h.server.get(), &CallServer::frameHandled, this, [&](const QString& command) {
+        if (command == cmd::SETINITEXT)
+            ++handled;
+    });
+
+    temp.settings().SetIniText("TESK", key, "before");
+    QVERIFY(test::waitUntil([&] { return handled == 2; }));
+    if (!sent)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not sent to the server.*TESK/") + key));
+    temp.settings().SetIniText("TESK", key, value);
+    temp.settings().SetIniText("TESK", "Marker", "after");
+    QVERIFY(test::waitUntil([&] { return h.reg.setting("TESK", "Marker") == QLatin1String("after"); }));
+
+    QCOMPARE(handled, sent ? 6 : 4);
+    const QString onServer = sent ? value.trimmed() : QStringLiteral("before");
+    QCOMPARE(h.reg.setting("TESTMACHINE\\TESK", key), onServer);
+    QCOMPARE(h.reg.setting("TESK", key), onServer);
+    QCOMPARE(temp.user("TESK", key), value);
+    QCOMPARE(temp.machine("TESK", key), value);
+    QCOMPARE(temp.settings().GetIniText("TESK", key), value);
+    temp.settings().SetActiveClientSocket(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestCallServer)

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void clientData_data();
     void clientData();
     void failureInPassIsReported();
+    void megabyteOfShortFrames();
     void rebuildInsideTheEmptyListDialog();
     void olderListNeverAppliedAfterNewer_data();
     void olderListNeverAppliedAfterNewer();
@@ -178,6 +179,34 @@ void TestDispatcher::dispatch_data()
     QTest::newRow("unknown frame alone changes nothing")
         << QStringList{listA} << QStringList{Frame("SOMETHING", {"1"}), QStringLiteral("   \r\n")} << QStringList()
         << "Anna" << QStringLiteral("Rum 1 kallar p\u00E5 Anna, \r");
+    // Several frames of several commands in one message: pass k handles the
+    // k-th frame of each command, in the dispatcher's order.
+    const QString kn2 = Frame(QStringLiteral("RETKLINIKNAMN"), {QStringLiteral("Andra")});
+    const QString all = Frame("RETALLCALLABLES", {"Anna", "12", "", "", "", "", "T"});
+    const QString station = Frame("RETSTATIONCALLABLES", {"12", "0"});
+    const QString kCaption2 = QStringLiteral("Caption(TESK Windows Visningsklient - Andra  version: 9.8.7.6)");
+    const QString allLog = "ApplyAllResources(" + kCur + "RETALLCALLABLES:Anna:12:::::T:)";
+    const QString stationLog = "ApplyStationResources(" + kCur + "RETSTATIONCALLABLES:12:0:)";
+    QTest::newRow("mixed message, two frames of each command")
+        << QStringList()
+        << QStringList{listA + station + kn + Frame("TESKCLIENTDATA", {"V", "P", "255", "7"}) + all + listB + kn2
+                       + Frame("RETSERVERVERSION", {"2.0.0"}) + station + all}
+        << QStringList{"Version(2.0.0)", "HintPanel(0)", kCaption, allLog, stationLog, "Minimize", "Repaint",
+                       "SyncSayList(1)", "Announce(1,0)", kCaption2, allLog, stationLog, "Repaint", "SyncSayList(1)",
+                       "Announce(2,1)"}
+        << "Bo" << QStringLiteral("Rum 2 kallar p\u00E5 Bo, \rRum 3 kallar p\u00E5 Bo, \r");
+    QTest::newRow("mixed message, a refused version in the second pass")
+        << QStringList()
+        << QStringList{Frame("RETSERVERVERSION", {"2.0.0"}) + listA + kn + Frame("RETSERVERVERSION", {"1.0.0"})
+                       + listB + kn2}
+        << QStringList{"Version(2.0.0)", kCaption, "Minimize", "Repaint", "SyncSayList(1)", "Announce(1,0)",
+                       "Version(1.0.0)"}
+        << "Anna" << QStringLiteral("Rum 1 kallar p\u00E5 Anna, \r");
+    QTest::newRow("mixed message, an error report after the first pass's frames")
+        << QStringList{listA}
+        << QStringList{kn + listB + kn2 + QStringLiteral("ERROR: 002 fel")}
+        << QStringList{kCaption, QStringLiteral("Info(Servern svarade med f\u00F6ljande fel: 002 fel)")}
+        << "Anna" << QStringLiteral("Rum 1 kallar p\u00E5 Anna, \r");
     QTest::newRow("settings answer is taken")
         << QStringList() << QStringList{Frame("RETINITEXT", {"42"})} << QStringList() << "" << "";
 }
@@ -244,6 +273,40 @@ void TestDispatcher::failureInPassIsReported()
     QCOMPARE(f.log, QStringList({kCaption, "Minimize", "Repaint", "SyncSayList(1)",
                                  QStringLiteral("Info(Error in ClientSocket1Read!\r\rannouncer failed)")}));
     QCOMPARE(Names(f.model), QStringLiteral("A"));
+}
+
+void TestDispatcher::megabyteOfShortFrames()
+{
+    // 1 MiB of 30-byte frames, with a clinic name among every thousand and a
+    // call list in the middle: every frame is handled, in the passes' order.
+    // Cutting each frame out and searching the text again from the start
+    // took minutes for this.
+    Fixture f;
+    QString message;
+    const qsizetype size = 1024 * 1024;
+    message.reserve(size + 4096);
+    QStringList expected;
+    int frames = 0;
+    int clinics = 0;
+    while (message.size() < size) {
+        if (frames % 1000 == 0) {
+            const QString name = QStringLiteral("K%1").arg(++clinics);
+            message += Frame(QStringLiteral("RETKLINIKNAMN"), {name});
+            expected << QStringLiteral("Caption(TESK Windows Visningsklient - %1  version: 9.8.7.6)").arg(name);
+            if (clinics == 1)
+                expected << "Minimize" << "Repaint" << "SyncSayList(1)" << "Announce(1,0)";
+        }
+        if (frames == 17000)
+            message += CurrentList(Record("Anna", 1, 1, {"Rum 1"}));
+        const QString ini = Frame(QStringLiteral("RETINITEXT"), {QStringLiteral("%1").arg(frames, 6, 10, QChar('0'))});
+        QCOMPARE(ini.size(), 30);
+        message += ini;
+        ++frames;
+    }
+    QVERIFY(frames > 34000);
+    f.dispatcher.HandleServerMessage(message);
+    QCOMPARE(f.log, expected);
+    QCOMPARE(Names(f.model), QStringLiteral("Anna"));
 }
 
 void TestDispatcher::rebuildInsideTheEmptyListDialog()

@@ -208,6 +208,13 @@ private Q_SLOTS:
                                     << "stored.host" << "4000";
         QTest::newRow("server given") << QStringList{"SERVERNAME=callsrv01", "SERVERPORT=4711"} << "" << "" << 0u
                                       << false << "" << E << E << "CALLSRV01" << "4711";
+        // Values the wire cannot carry whole are not taken (a warning says so).
+        QTest::newRow("server name with a port is not stored")
+            << QStringList{"SERVERNAME=host:4000", "SERVERPORT=4711"} << "" << "" << 0u << false << "" << E << E
+            << "stored.host" << "4711";
+        QTest::newRow("name with a colon is not taken")
+            << QStringList{"NAME=Rum:1", "AUTOREGISTER=1"} << "" << "" << 0u << true << "" << E << "0"
+            << "stored.host" << "4000";
         QTest::newRow("empty server name keeps stored")
             << QStringList{"SERVERNAME=", "SERVERPORT= "} << "" << "" << 0u << false << "" << E << E << "stored.host"
             << "4000";
@@ -729,6 +736,39 @@ private Q_SLOTS:
         QTest::newRow("-1") << "-1" << true;
         QTest::newRow("0") << "0" << false;
         QTest::newRow("junk") << "ja" << false;
+    }
+
+    // The whole road of a list: from the socket through the dispatcher to
+    // the board on the screen, seen in a picture of the real window.
+    void listOnTheSocketReachesTheScreen()
+    {
+        Fixture f;
+        f.server.setResponder(CallServer(QStringLiteral("1.10.4")));
+        TfrmTeskShowMain& w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(waitUntil([&] { return w.Label1->text() == QStringLiteral("Ansluten"); }));
+
+        // Pixels of the board in a colour near pure blue (0x00BBGGRR 16711680).
+        auto bluePixels = [&w] {
+            const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect board = QRect(w.boardArea()->mapTo(&w, QPoint(0, 0)), w.boardArea()->size());
+            int count = 0;
+            for (int y = board.top(); y <= board.bottom(); ++y) {
+                for (int x = board.left(); x <= board.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.blue() > 200 && c.red() < 60 && c.green() < 60)
+                        ++count;
+                }
+            }
+            return count;
+        };
+        QVERIFY(waitUntil([&] { return w.model().CallList.size() == 1; }));
+        QCOMPARE(bluePixels(), 0);
+
+        f.server.send(QStringLiteral("\u00A4CURRENTLIST:Dr. Bo:6:16711680:1:\u00A4%Rum 2~8~2024-03-01 10:05:00~16711680~0~~~%"
+                                     "\u00A4::CURRENTLIST\u00A4"));
+        QVERIFY(waitUntil([&] { return bluePixels() > 500; }));
     }
 
     // Set only in the server's copy for this machine: read once the

@@ -104,18 +104,14 @@ void TestFraming::findCutRemove()
 
 namespace {
 
-// A handler that logs "<command>=<field 1>" for the first frame of its
-// command, removes it, and stops the message when told to.
+// A handler that logs "<command>=<field 1>" for each frame of its command
+// and stops the message when told to.
 MessageHandler logging(const QString& command, QStringList& log, const QString& stopOn)
 {
-    return [command, &log, stopOn](QString& text) {
-        const auto frame = FindFrame(text, command);
-        if (!frame)
-            return HandlerResult::Continue;
-        log << command + QLatin1Char('=') + frame->field(1);
-        RemoveFrame(text, *frame);
+    return OnFrame(command, [command, &log, stopOn](const FrameCut& frame) {
+        log << command + QLatin1Char('=') + frame.field(1);
         return command == stopOn ? HandlerResult::Stop : HandlerResult::Continue;
-    };
+    });
 }
 
 } // namespace
@@ -127,7 +123,9 @@ void TestFraming::passes_data()
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<int>("passes");
 
-    // Handlers in their fixed order: RETKLINIKNAMN, CURRENTLIST, RETINITEXT.
+    // Handlers in their fixed order: RETKLINIKNAMN, a check for "ERROR:"
+    // (logs what it sees from there on and stops), CURRENTLIST, RETINITEXT.
+    // "passes" counts the passes that handled a frame.
     QTest::newRow("dispatcher order, not arrival order")
         << QStringLiteral("¤CURRENTLIST:c:CURRENTLIST¤¤RETKLINIKNAMN:k:RETKLINIKNAMN¤") << QString()
         << QStringList{"RETKLINIKNAMN=k", "CURRENTLIST=c"} << 1;
@@ -141,11 +139,11 @@ void TestFraming::passes_data()
         << QStringLiteral("¤RETINITEXT:1:RETINITEXT¤¤RETINITEXT:2:RETINITEXT¤¤RETKLINIKNAMN:k:RETKLINIKNAMN¤"
                           "¤RETINITEXT:3:RETINITEXT¤")
         << QString() << QStringList{"RETKLINIKNAMN=k", "RETINITEXT=1", "RETINITEXT=2", "RETINITEXT=3"} << 3;
-    QTest::newRow("unknown command alone: nothing, one pass")
-        << QStringLiteral("¤NOSUCHCOMMAND:x:NOSUCHCOMMAND¤") << QString() << QStringList{} << 1;
+    QTest::newRow("unknown command alone: nothing")
+        << QStringLiteral("¤NOSUCHCOMMAND:x:NOSUCHCOMMAND¤") << QString() << QStringList{} << 0;
     QTest::newRow("unknown command left over is dropped")
         << QStringLiteral("¤NOSUCH:x:NOSUCH¤¤CURRENTLIST:c:CURRENTLIST¤ stray") << QString()
-        << QStringList{"CURRENTLIST=c"} << 2;
+        << QStringList{"CURRENTLIST=c"} << 1;
     QTest::newRow("blank rest ends after the first pass")
         << QStringLiteral(" ¤CURRENTLIST:c:CURRENTLIST¤\r\n") << QString() << QStringList{"CURRENTLIST=c"} << 1;
     QTest::newRow("stop ends the message at once")
@@ -154,7 +152,52 @@ void TestFraming::passes_data()
     QTest::newRow("stop in the first handler")
         << QStringLiteral("¤RETKLINIKNAMN:k:RETKLINIKNAMN¤¤RETKLINIKNAMN:k2:RETKLINIKNAMN¤")
         << QStringLiteral("RETKLINIKNAMN") << QStringList{"RETKLINIKNAMN=k"} << 1;
-    QTest::newRow("empty message") << QString() << QString() << QStringList{} << 1;
+    QTest::newRow("empty message") << QString() << QString() << QStringList{} << 0;
+    QTest::newRow("frames of several commands, each in its own passes")
+        << QStringLiteral("¤RETINITEXT:1:RETINITEXT¤¤CURRENTLIST:c1:CURRENTLIST¤¤RETKLINIKNAMN:k1:RETKLINIKNAMN¤"
+                          "¤CURRENTLIST:c2:CURRENTLIST¤¤RETINITEXT:2:RETINITEXT¤¤RETKLINIKNAMN:k2:RETKLINIKNAMN¤"
+                          "¤CURRENTLIST:c3:CURRENTLIST¤")
+        << QString()
+        << QStringList{"RETKLINIKNAMN=k1", "CURRENTLIST=c1", "RETINITEXT=1", "RETKLINIKNAMN=k2", "CURRENTLIST=c2",
+                       "RETINITEXT=2", "CURRENTLIST=c3"}
+        << 3;
+    QTest::newRow("an opening tag without its closing tag ends that command only")
+        << QStringLiteral("¤RETINITEXT:1:RETINITEXT¤¤CURRENTLIST:c1:CURRENTLIST¤¤RETINITEXT:open"
+                          "¤CURRENTLIST:c2:CURRENTLIST¤")
+        << QString() << QStringList{"CURRENTLIST=c1", "RETINITEXT=1", "CURRENTLIST=c2"} << 2;
+    QTest::newRow("a stray closing tag before the frame is passed over")
+        << QStringLiteral(":CURRENTLIST¤¤CURRENTLIST:c1:CURRENTLIST¤") << QString() << QStringList{"CURRENTLIST=c1"}
+        << 1;
+    QTest::newRow("a nested opening tag of the same command goes with its frame")
+        << QStringLiteral("¤CURRENTLIST:a¤CURRENTLIST:b:CURRENTLIST¤¤CURRENTLIST:c:CURRENTLIST¤") << QString()
+        << QStringList{"CURRENTLIST=a¤CURRENTLIST", "CURRENTLIST=c"} << 2;
+    QTest::newRow("a frame with an empty payload shares the colon of its tags")
+        << QStringLiteral("¤CURRENTLIST:CURRENTLIST¤¤CURRENTLIST:x:CURRENTLIST¤") << QString()
+        << QStringList{"CURRENTLIST=", "CURRENTLIST=x"} << 2;
+    QTest::newRow("the check sees the text less the frames handled before it")
+        << QStringLiteral("¤CURRENTLIST:c:CURRENTLIST¤¤RETKLINIKNAMN:ERROR: in name:RETKLINIKNAMN¤") << QString()
+        << QStringList{"RETKLINIKNAMN=ERROR", "CURRENTLIST=c"} << 1;
+    QTest::newRow("the check sees later frames of a command and ends the message")
+        << QStringLiteral("¤RETKLINIKNAMN:a:RETKLINIKNAMN¤¤CURRENTLIST:c:CURRENTLIST¤"
+                          "¤RETKLINIKNAMN:ERROR: x:RETKLINIKNAMN¤")
+        << QString()
+        << QStringList{"RETKLINIKNAMN=a", "CHECK=ERROR: x:RETKLINIKNAMN¤"} << 1;
+    QTest::newRow("the check sees frames that come after it")
+        << QStringLiteral("¤CURRENTLIST:c1:CURRENTLIST¤¤CURRENTLIST:c2 ERROR: x:CURRENTLIST¤") << QString()
+        << QStringList{"CHECK=ERROR: x:CURRENTLIST¤"} << 1;
+    QTest::newRow("the check sees text joined by deleting a frame before it")
+        << QStringLiteral("ERR¤RETKLINIKNAMN:k:RETKLINIKNAMN¤OR: x") << QString()
+        << QStringList{"RETKLINIKNAMN=k", "CHECK=ERROR: x"} << 1;
+    // What a server never sends: text that only deleting a later frame would
+    // join into "ERROR:", and frames of two commands that overlap. The check
+    // runs in the first pass only, and a frame inside another command's
+    // frame is handled as well.
+    QTest::newRow("the check runs in the first pass only")
+        << QStringLiteral("¤RETKLINIKNAMN:a:RETKLINIKNAMN¤ERR¤RETKLINIKNAMN:k:RETKLINIKNAMN¤OR: x") << QString()
+        << QStringList{"RETKLINIKNAMN=a", "RETKLINIKNAMN=k"} << 2;
+    QTest::newRow("a frame inside another command's frame is handled too")
+        << QStringLiteral("¤CURRENTLIST:¤RETKLINIKNAMN:k:RETKLINIKNAMN¤:CURRENTLIST¤") << QString()
+        << QStringList{"RETKLINIKNAMN=k", "CURRENTLIST=¤RETKLINIKNAMN"} << 1;
 }
 
 void TestFraming::passes()
@@ -165,17 +208,19 @@ void TestFraming::passes()
     QFETCH(int, passes);
 
     QStringList seen;
-    int passCount = 0;
     const std::vector<MessageHandler> handlers{
-        [&passCount](QString&) {
-            ++passCount;
-            return HandlerResult::Continue;
-        },
         logging(cmd::RETKLINIKNAMN, seen, stopOn),
+        [&seen](const QString& text) {
+            const qsizetype p = text.indexOf(QLatin1String("ERROR:"));
+            if (p < 0)
+                return HandlerResult::Continue;
+            seen << QStringLiteral("CHECK=") + text.mid(p);
+            return HandlerResult::Stop;
+        },
         logging(cmd::CURRENTLIST, seen, stopOn),
         logging(cmd::RETINITEXT, seen, stopOn),
     };
-    RunMessagePasses(message, handlers);
+    const int passCount = RunMessagePasses(message, handlers);
     QCOMPARE(seen, log);
     QCOMPARE(passCount, passes);
 }

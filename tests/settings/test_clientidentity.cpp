@@ -85,19 +85,35 @@ void TestClientIdentity::paramValue_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("upperCase");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("refused"); // with a warning
 
     QTest::newRow("first match wins, upper-cased")
-        << QStringList{"servername=callsrv01", "SERVERNAME=other"} << "SERVERNAME" << true << "CALLSRV01";
-    QTest::newRow("longer name does not match") << QStringList{"NAMEX=1"} << "NAME" << true << "";
-    QTest::newRow("nothing after =") << QStringList{"NAME="} << "NAME" << true << "";
-    QTest::newRow("absent") << QStringList{"PLACE=x"} << "NAME" << true << "";
-    QTest::newRow("no = never matches") << QStringList{"NAME", "NAME=b"} << "NAME" << true << "B";
-    QTest::newRow("value trimmed") << QStringList{"NAME=  Kassan 1  "} << "NAME" << true << "KASSAN 1";
-    QTest::newRow("value may hold =") << QStringList{"CALLLIST=a=b"} << "CALLLIST" << true << "A=B";
-    QTest::newRow("Swedish letters upper-cased") << QStringList{"place=väntrum öst"} << "PLACE" << true << "VÄNTRUM ÖST";
-    QTest::newRow("name in lower case") << QStringList{"COLOR=255"} << "color" << true << "255";
-    QTest::newRow("exact case when not upper-casing") << QStringList{"name=a", "NAME=Bc"} << "NAME" << false << "Bc";
-    QTest::newRow("no arguments") << QStringList{} << "RESTARTING" << true << "";
+        << QStringList{"servername=callsrv01", "SERVERNAME=other"} << "SERVERNAME" << true << "CALLSRV01" << false;
+    QTest::newRow("longer name does not match") << QStringList{"NAMEX=1"} << "NAME" << true << "" << false;
+    QTest::newRow("nothing after =") << QStringList{"NAME="} << "NAME" << true << "" << false;
+    QTest::newRow("absent") << QStringList{"PLACE=x"} << "NAME" << true << "" << false;
+    QTest::newRow("no = never matches") << QStringList{"NAME", "NAME=b"} << "NAME" << true << "B" << false;
+    QTest::newRow("value trimmed") << QStringList{"NAME=  Kassan 1  "} << "NAME" << true << "KASSAN 1" << false;
+    QTest::newRow("value may hold =") << QStringList{"CALLLIST=a=b"} << "CALLLIST" << true << "A=B" << false;
+    QTest::newRow("Swedish letters upper-cased") << QStringList{"place=väntrum öst"} << "PLACE" << true << "VÄNTRUM ÖST" << false;
+    QTest::newRow("name in lower case") << QStringList{"COLOR=255"} << "color" << true << "255" << false;
+    QTest::newRow("exact case when not upper-casing") << QStringList{"name=a", "NAME=Bc"} << "NAME" << false << "Bc" << false;
+    QTest::newRow("no arguments") << QStringList{} << "RESTARTING" << true << "" << false;
+    // What goes into frames and the server's copies must cross the wire whole.
+    QTest::newRow("server name with a port") << QStringList{"SERVERNAME=host:4000"} << "SERVERNAME" << true << ""
+                                             << true;
+    QTest::newRow("IPv6 literal") << QStringList{"servername=fe80::1"} << "SERVERNAME" << false << "" << true;
+    QTest::newRow("port with a colon") << QStringList{"SERVERPORT=:4000"} << "SERVERPORT" << true << "" << true;
+    QTest::newRow("name with the frame sign") << QStringList{QStringLiteral("NAME=Rum\u00A41")} << "NAME" << true
+                                              << "" << true;
+    QTest::newRow("name outside the code page") << QStringList{QStringLiteral("name=Rum \u2192 1")} << "NAME"
+                                                << true << "" << true;
+    QTest::newRow("refused in any letter case") << QStringList{"name=a:b", "NAME=ok"} << "NAME" << false << ""
+                                                << true;
+    QTest::newRow("a name that fits") << QStringList{QStringLiteral("NAME=V\u00E4ntrum \u20AC")} << "NAME" << true
+                                      << QStringLiteral("V\u00C4NTRUM \u20AC") << false;
+    QTest::newRow("other parameters are not checked") << QStringList{"CALLLIST=3:0:1:1"} << "CALLLIST" << true
+                                                      << "3:0:1:1" << false;
 }
 
 void TestClientIdentity::paramValue()
@@ -106,8 +122,12 @@ void TestClientIdentity::paramValue()
     QFETCH(QString, name);
     QFETCH(bool, upperCase);
     QFETCH(QString, expected);
+    QFETCH(bool, refused);
 
     TempSettings temp;
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^The start parameter %1=.* is ignored").arg(name.toUpper())));
     ClientIdentity identity(temp.settings(), arguments);
     QCOMPARE(identity.GetParamValue(name, upperCase), expected);
 }

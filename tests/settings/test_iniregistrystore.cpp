@@ -13,6 +13,27 @@ using namespace tesk::test;
 
 namespace {
 const QString Path = QStringLiteral("SOFTWARE\\Norvalis\\_opt_TESK_klinik\\TESK");
+
+// Refuses writes to one file the way a read-only file does, also for root,
+// whom file modes do not stop.
+class RefusingIniStore : public IniRegistryStore {
+public:
+    RefusingIniStore(const QString& user, const QString& machine, QString refusedFile)
+        : IniRegistryStore(user, machine), m_refused(std::move(refusedFile))
+    {
+    }
+
+protected:
+    QString writeBlocker(const QString& file) const override
+    {
+        if (file == m_refused)
+            return QStringLiteral("Permission denied (%1)").arg(file);
+        return IniRegistryStore::writeBlocker(file);
+    }
+
+private:
+    QString m_refused;
+};
 }
 
 class TestIniRegistryStore : public QObject {
@@ -34,6 +55,9 @@ private Q_SLOTS:
     void unwritableStore();
     void environmentFolders_data();
     void environmentFolders();
+    void environmentReadsEveryFolder();
+    void machineLayerOverFolders_data();
+    void machineLayerOverFolders();
 };
 
 void TestIniRegistryStore::valuesRoundTrip_data()
@@ -235,15 +259,15 @@ void TestIniRegistryStore::unwritableStore()
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         machine = dir.filePath("blocker/machine");
     } else {
-        if (::geteuid() == 0)
-            QSKIP("file modes do not stop root");
         IniRegistryStore setup(dir.filePath("user"), machine);
         QVERIFY(setup.RegWriteString(RegistryRoot::LocalMachine, Path, "ShowMode", "2"));
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         QVERIFY(QFile::setPermissions(machine + "/Norvalis", QFile::ReadOwner | QFile::ExeOwner));
     }
 
-    IniRegistryStore store(dir.filePath("user"), machine);
+    // File modes do not stop root: the store then refuses as they would.
+    RefusingIniStore store(dir.filePath("user"), machine,
+                           how == "read-only" && ::geteuid() == 0 ? file : QString());
     QVERIFY(!store.RegWriteString(RegistryRoot::LocalMachine, Path, "ShowMode", "9"));
     QVERIFY2(store.LastRegistryError.startsWith(reason), qPrintable(store.LastRegistryError));
     QVERIFY(!store.RegWriteString(RegistryRoot::LocalMachine, Path, "New", "9"));
@@ -312,6 +336,77 @@ void TestIniRegistryStore::environmentFolders()
     };
     QCOMPARE(store->filePath(RegistryRoot::CurrentUser), expected(userFile));
     QCOMPARE(store->filePath(RegistryRoot::LocalMachine), expected(machineFile));
+}
+
+void TestIniRegistryStore::environmentReadsEveryFolder()
+{
+    // A session whose list begins with a desktop's own folder still reads
+    // the administrator's file in the next one.
+    QTemporaryDir dir;
+    IniRegistryStore admin(dir.filePath("user"), dir.filePath("xdg"));
+    QVERIFY(admin.RegWriteString(RegistryRoot::LocalMachine, Path, "ServerName", "callsrv01"));
+    const QByteArray oldDirs = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_DIRS", (dir.filePath("xdg/xdg-ubuntu") + ':' + dir.filePath("xdg")).toLocal8Bit());
+    const auto store = IniRegistryStore::FromEnvironment();
+    qputenv("XDG_CONFIG_DIRS", oldDirs);
+    QCOMPARE(store->RegReadString(RegistryRoot::LocalMachine, Path, "ServerName"), QStringLiteral("callsrv01"));
+}
+
+void TestIniRegistryStore::machineLayerOverFolders_data()
+{
+    // Three machine folders, most important first; "a=1" puts a file with
+    // ShowMode=1 in folder a, "b=" a file without it, "c!" a folder that
+    // cannot take a file.
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("writtenTo"); // the folder whose file takes a write
+
+    QTest::newRow("only the last folder has it") << QStringList{"c=3"} << "3" << "a";
+    QTest::newRow("the first that has it wins") << QStringList{"b=2", "c=3"} << "2" << "a";
+    QTest::newRow("a file without it is passed over") << QStringList{"a=", "c=3"} << "3" << "a";
+    QTest::newRow("a blank value is passed over") << QStringList{"a= ", "b=2"} << "2" << "a";
+    QTest::newRow("nothing anywhere") << QStringList{} << "" << "a";
+    QTest::newRow("a folder that cannot take a file is passed over for writes")
+        << QStringList{"a!", "c=3"} << "3" << "b";
+    QTest::newRow("an existing file takes the write before a later one")
+        << QStringList{"a!", "b=", "c=3"} << "3" << "b";
+}
+
+void TestIniRegistryStore::machineLayerOverFolders()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, read);
+    QFETCH(QString, writtenTo);
+
+    QTemporaryDir dir;
+    const QStringList names{"a", "b", "c"};
+    QStringList folders;
+    for (const QString& n : names)
+        folders << dir.filePath(n);
+    for (const QString& s : setup) {
+        const QString folder = dir.filePath(s.left(1));
+        if (s.endsWith('!')) {
+            // A regular file where the folder would be: nothing can be made in it.
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            continue;
+        }
+        IniRegistryStore one(dir.filePath("user"), folder);
+        QVERIFY(one.RegWriteString(RegistryRoot::LocalMachine, Path, "Other", "x"));
+        const QString value = s.mid(2);
+        if (!value.isEmpty())
+            QVERIFY(one.RegWriteString(RegistryRoot::LocalMachine, Path, "ShowMode", value));
+    }
+
+    IniRegistryStore store(dir.filePath("user"), folders);
+    QCOMPARE(store.RegReadString(RegistryRoot::LocalMachine, Path, "ShowMode"), read);
+    QVERIFY2(store.RegWriteString(RegistryRoot::LocalMachine, Path, "Written", "w"), qPrintable(store.LastRegistryError));
+    const QString target = dir.filePath(writtenTo) + "/Norvalis/Registry.ini";
+    QCOMPARE(store.filePath(RegistryRoot::LocalMachine), target);
+    QCOMPARE(IniRegistryStore(dir.filePath("user"), dir.filePath(writtenTo))
+                 .RegReadString(RegistryRoot::LocalMachine, Path, "Written"),
+             QStringLiteral("w"));
+    QCOMPARE(store.RegReadString(RegistryRoot::LocalMachine, Path, "Written"), QStringLiteral("w"));
 }
 
 QTEST_GUILESS_MAIN(TestIniRegistryStore)

@@ -79,6 +79,38 @@ private:
     QString m_error;
 };
 
+// The layers of a temporary store whose machine layer refuses every write
+// for a reason the test sets; counts the writes that reach each key.
+class RefusingMachineRegistry : public RegistryStore {
+public:
+    explicit RefusingMachineRegistry(RegistryStore& inner)
+        : m_inner(inner)
+    {
+    }
+
+    QString reason = QStringLiteral("Access denied");
+    QHash<QString, int> writes; // subKey + "|" + valueName
+
+    QString RegReadString(RegistryRoot root, const QString& subKey, const QString& valueName) override
+    {
+        return m_inner.RegReadString(root, subKey, valueName);
+    }
+
+    bool RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,
+                        const QString& value) override
+    {
+        if (root == RegistryRoot::LocalMachine) {
+            LastRegistryError = reason;
+            return false;
+        }
+        ++writes[subKey + QLatin1Char('|') + valueName];
+        return m_inner.RegWriteString(root, subKey, valueName, value);
+    }
+
+private:
+    RegistryStore& m_inner;
+};
+
 } // namespace
 
 class TestSettingsStore : public QObject {
@@ -93,6 +125,9 @@ private Q_SLOTS:
     void write_data();
     void write();
     void failureMarkNamesTheReason();
+    void failureMarkWrittenOnlyWhenItChanges();
+    void valueTheWireCannotCarryWhole_data();
+    void valueTheWireCannotCarryWhole();
     void descriptorErrorReachesTheCaller_data();
     void descriptorErrorReachesTheCaller();
     void longValueRoundTrip();
@@ -334,6 +369,81 @@ void TestSettingsStore::failureMarkNamesTheReason()
     // A failed write never shows up as stored.
     QCOMPARE(temp.machine("TESK", "ShowMode"), QString());
     QCOMPARE(temp.settings().GetIniText("TESK", "ShowMode"), QStringLiteral("ERROR"));
+}
+
+void TestSettingsStore::failureMarkWrittenOnlyWhenItChanges()
+{
+    TempSettings temp;
+    RefusingMachineRegistry registry(temp.registry());
+    SettingsStore store(registry, [] { return QStringLiteral("TESTMACHINE"); });
+    store.setSettingsSubKey(temp.settings().settingsSubKey());
+    const QString mark = MachineWriteFailureKey() + QLatin1Char('|') + MachineWriteFailureValueName();
+    const QString value = temp.keyPath("TESK") + QStringLiteral("|CallPrefix");
+
+    for (int i = 0; i < 3; ++i)
+        store.SetIniText("TESK", "CallPrefix", QStringLiteral("Dr %1").arg(i));
+    QCOMPARE(registry.writes.value(value), 3);
+    QCOMPARE(registry.writes.value(mark), 1);
+    QCOMPARE(temp.registry().RegReadString(RegistryRoot::CurrentUser, MachineWriteFailureKey(),
+                                           MachineWriteFailureValueName()),
+             QStringLiteral("Access denied"));
+    // The reason the last write failed for, as before.
+    QCOMPARE(registry.LastRegistryError, QStringLiteral("Access denied"));
+
+    registry.reason = QStringLiteral("Read-only file system");
+    store.SetIniText("TESK", "CallPrefix", QStringLiteral("Dr 3"));
+    store.SetIniText("TESK", "CallPrefix", QStringLiteral("Dr 4"));
+    QCOMPARE(registry.writes.value(mark), 2);
+    QCOMPARE(temp.registry().RegReadString(RegistryRoot::CurrentUser, MachineWriteFailureKey(),
+                                           MachineWriteFailureValueName()),
+             QStringLiteral("Read-only file system"));
+    QCOMPARE(temp.user("TESK", "CallPrefix"), QStringLiteral("Dr 4"));
+}
+
+void TestSettingsStore::valueTheWireCannotCarryWhole_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("colon in a call prefix") << QStringLiteral("Kallad: ") << false;
+    QTest::newRow("server name with a port") << QStringLiteral("host:4000") << false;
+    QTest::newRow("IPv6 literal") << QStringLiteral("fe80::1") << false;
+    QTest::newRow("frame character") << QStringLiteral("Dr \u00A4 ") << false;
+    QTest::newRow("outside the code page") << QStringLiteral("V\u00E4ntrum \u2192 A") << false;
+    QTest::newRow("outside the code page, a surrogate pair") << QStringLiteral("Rum \U0001F600") << false;
+    QTest::newRow("plain") << QStringLiteral("Dr ") << true;
+    QTest::newRow("Swedish letters, euro sign and question mark")
+        << QStringLiteral("\u00C5sa \u20AC? \u00F6") << true;
+    QTest::newRow("empty") << QString() << true;
+}
+
+void TestSettingsStore::valueTheWireCannotCarryWhole()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, sent);
+
+    TempSettings temp;
+    FakeServer server;
+    QVERIFY(server.listen());
+    QVERIFY(temp.connectTo(server));
+
+    if (!sent)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not sent to the server.*TESK/CallPrefix")));
+    temp.settings().SetIniText("TESK", "CallPrefix", value);
+    // A value that goes out in any case marks where the first write's frames
+    // would have been.
+    temp.settings().SetIniText("TESK", "ConfirmPrefix", QStringLiteral("ok"));
+
+    QCOMPARE(temp.user("TESK", "CallPrefix"), value);
+    QCOMPARE(temp.machine("TESK", "CallPrefix"), value);
+    QStringList expected;
+    if (sent)
+        expected << QStringLiteral("\u00A4SETINITEXT:TESTMACHINE\\TESK:CallPrefix:") + value + QStringLiteral(":SETINITEXT\u00A4")
+                 << QStringLiteral("\u00A4SETINITEXT:TESK:CallPrefix:") + value + QStringLiteral(":SETINITEXT\u00A4");
+    expected << QStringLiteral("\u00A4SETINITEXT:TESTMACHINE\\TESK:ConfirmPrefix:ok:SETINITEXT\u00A4")
+             << QStringLiteral("\u00A4SETINITEXT:TESK:ConfirmPrefix:ok:SETINITEXT\u00A4");
+    QVERIFY(server.waitForFrames(int(expected.size())));
+    QCOMPARE(server.frames(), expected);
 }
 
 void TestSettingsStore::descriptorErrorReachesTheCaller_data()

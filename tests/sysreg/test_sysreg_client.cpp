@@ -30,7 +30,8 @@ class RecordingLink : public SysRegConnection {
 public:
     QString version;
     QStringList frames;
-    bool isConnected() const override { return true; }
+    bool connected = true;
+    bool isConnected() const override { return connected; }
     QString ServerVersion() const override { return version; }
     void clearServerVersion() override { version.clear(); }
     void setHasConnected(bool) override {}
@@ -352,6 +353,42 @@ private Q_SLOTS:
             QCOMPARE(f.messages.balloons[0].text, balloon);
             QCOMPARE(f.identity.OwnClientData.FriendlyName, QStringLiteral("before"));
         }
+    }
+
+    void disconnectedChangesAreRefused_data()
+    {
+        QTest::addColumn<bool>("registration"); // else "Spara"
+        QTest::newRow("Spara") << false;
+        QTest::newRow("L\u00E4gg till/uppdatera klientuppgifter") << true;
+    }
+
+    // The resource list and the registration are kept by the server alone:
+    // with the connection down nothing goes, nothing is taken as done, and
+    // the user is told.
+    void disconnectedChangesAreRefused()
+    {
+        QFETCH(bool, registration);
+        ClientFixture f;
+        f.identity.OwnClientData.Lopnr = 17;
+        f.identity.OwnClientData.FriendlyName = QStringLiteral("before");
+        f.identity.OwnClientData.Color = 32768;
+        f.dialog->SetTabs(SysRegPage::tsClientSettings);
+        f.colourPick = 255;
+        f.page->BitBtn5->click();
+        f.page->Edit3->setText(QStringLiteral("Rum 3"));
+        f.link->connected = false;
+        f.link->frames.clear();
+        if (registration)
+            f.page->BitBtn6->click();
+        else
+            f.dialog->btnSave->click();
+        QCOMPARE(f.link->frames, QStringList());
+        QCOMPARE(f.messages.balloons.size(), size_t(1));
+        QCOMPARE(f.messages.balloons[0].text,
+                 QStringLiteral("Ingen kontakt med servern \u2013 \u00E4ndringen kunde inte skickas."));
+        QCOMPARE(f.identity.OwnClientData.Lopnr, 17);
+        QCOMPARE(f.identity.OwnClientData.FriendlyName, QStringLiteral("before"));
+        QCOMPARE(f.identity.OwnClientData.Color, 32768u);
     }
 
     void savedAutomaticNameBecomesTheManualOne()

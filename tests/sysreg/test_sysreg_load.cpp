@@ -317,6 +317,9 @@ private Q_SLOTS:
         QTest::newRow("night as the dialog stores it") << QStringList{"NightFrom=22.00", "NightTo=6.05"}
                                                        << QStringList{"cbNightMode=1", "edNightFrom=22:00",
                                                                       "edNightTo=06:05"};
+        QTest::newRow("night off as the dialog stores it") << QStringList{"NightFrom=Av", "NightTo=Av"}
+                                                           << QStringList{"cbNightMode=0", "edNightFrom=",
+                                                                          "edNightTo="};
         QTest::newRow("night with one time only") << QStringList{"NightFrom=22:00"}
                                                   << QStringList{"cbNightMode=0", "edNightFrom=22:00"};
         QTest::newRow("night times broken") << QStringList{"NightFrom=22", "NightTo=06:00"}

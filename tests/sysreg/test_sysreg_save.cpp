@@ -91,7 +91,7 @@ private Q_SLOTS:
                            "NightBrightness=35", "NightVolume=20", "FillBoard=-1"};
         QTest::newRow("all off")
             << false << 0 << "" << "" << false
-            << QStringList{"ShowWaitingTime=0", "EscalateAfterMinutes=0", "NightFrom=", "NightTo=",
+            << QStringList{"ShowWaitingTime=0", "EscalateAfterMinutes=0", "NightFrom=Av", "NightTo=Av",
                            "NightBrightness=35", "NightVolume=20", "FillBoard=0"};
     }
 
@@ -376,27 +376,44 @@ private Q_SLOTS:
     void frameSignRefused_data()
     {
         QTest::addColumn<SysRegPage>("page");
-        QTest::newRow("server name") << SysRegPage::tsServersettings;
-        QTest::newRow("call prefix") << SysRegPage::tsOvrigtShow;
+        QTest::addColumn<QString>("serverName");
+        QTest::addColumn<QString>("callPrefix");
+        QTest::addColumn<QString>("confirmPrefix");
+        QTest::newRow("server name") << SysRegPage::tsServersettings << QStringLiteral("host\u00A4x")
+                                     << QStringLiteral("Kallad \u00A4") << QString();
+        QTest::newRow("call prefix") << SysRegPage::tsOvrigtShow << QStringLiteral("host\u00A4x")
+                                     << QStringLiteral("Kallad \u00A4") << QString();
+        QTest::newRow("server name with a port") << SysRegPage::tsServersettings << QStringLiteral("host:4000")
+                                                 << QStringLiteral("Kallad: ") << QString();
+        QTest::newRow("IPv6 literal") << SysRegPage::tsServersettings << QStringLiteral("fe80::1") << QString()
+                                      << QString();
+        QTest::newRow("call prefix with a colon") << SysRegPage::tsOvrigtShow << QStringLiteral("127.0.0.1")
+                                                  << QStringLiteral("Kallad: ") << QString();
+        QTest::newRow("confirm prefix with a colon") << SysRegPage::tsOvrigtShow << QStringLiteral("127.0.0.1")
+                                                     << QString() << QStringLiteral("Klar:");
     }
 
-    // "¤" would end the settings frame early and corrupt the server's copy:
-    // the save refuses it, stores nothing and says why.
+    // ":" and "¤" would end the settings frame's value early and corrupt the
+    // server's copy: the save refuses them, stores nothing and says why.
     void frameSignRefused()
     {
         QFETCH(SysRegPage, page);
+        QFETCH(QString, serverName);
+        QFETCH(QString, callPrefix);
+        QFETCH(QString, confirmPrefix);
         SysRegFixture f;
         QVERIFY(f.connectToServer());
         f.dialog->SetTabs(page);
         QVERIFY(f.pageLoaded());
-        f.dialog->tsServersettings->edServername->setText(QStringLiteral("host\u00A4x"));
-        f.dialog->tsOvrigtShow->Edit6->setText(QStringLiteral("Kallad \u00A4"));
+        f.dialog->tsServersettings->edServername->setText(serverName);
+        f.dialog->tsOvrigtShow->Edit6->setText(callPrefix);
+        f.dialog->tsOvrigtShow->Edit10->setText(confirmPrefix);
         f.server.clearReceived();
         f.dialog->btnSave->click();
         QVERIFY(!f.dialog->isPausing());
         QVERIFY(f.dialog->isEnabled());
         QCOMPARE(f.messages.balloons.size(), size_t(1));
-        QCOMPARE(f.messages.balloons[0].text, FrameSignRefused);
+        QCOMPARE(f.messages.balloons[0].text, WireSeparatorRefused);
         QTest::qWait(20);
         QCOMPARE(SetIniFrames(f), 0);
         QCOMPARE(f.local(SS, QStringLiteral("ServerName")), QStringLiteral("127.0.0.1"));

@@ -56,20 +56,6 @@ private:
     bool& m_flag;
 };
 
-// A handler for one command: the first frame of it is cut out of the text
-// and handed to `handle`, which says whether the message goes on.
-template <typename Handle>
-MessageHandler OnFrame(const QString& command, Handle handle)
-{
-    return [command, handle](QString& text) {
-        const auto frame = FindFrame(text, command);
-        if (!frame)
-            return HandlerResult::Continue;
-        RemoveFrame(text, *frame);
-        return handle(*frame);
-    };
-}
-
 } // namespace
 
 void MessageDispatcher::HandleServerMessage(const QString& message)

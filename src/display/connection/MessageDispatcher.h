@@ -14,12 +14,14 @@ class SettingsStore;
 class SystemRegisterPort;
 class UserMessages;
 
-// Handles every message text that the main connection assembles. Each pass
-// looks for its commands in a fixed order, handles at most the first frame
-// of each and removes it; passes repeat while they change the text:
+// Handles every message text that the main connection assembles. Pass k
+// handles the k-th frame of each command in a fixed order; passes repeat
+// while they handle something (RunMessagePasses, in time linear in the
+// message):
 //   RETSERVERVERSION (the connection's version check; a refusal drops the
 //   rest), RETINITEXT, TESKCLIENTDATA, RETKLINIKNAMN, RETALLCALLABLES,
-//   RETSTATIONCALLABLES, error reports (end the message), CURRENTLIST.
+//   RETSTATIONCALLABLES, error reports (first pass only; end the message),
+//   CURRENTLIST.
 // RETALLCALLABLES goes before RETSTATIONCALLABLES, the order in which the
 // dialog asks for them: the station answer selects entries in the list the
 // other one fills, so the other order would undo the selection.
