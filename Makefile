@@ -17,7 +17,7 @@ DEBIAN_PACKAGES := cmake ninja-build g++ pkg-config ccache \
   pulseaudio pulseaudio-utils \
   dpkg-dev desktop-file-utils appstream file lintian
 
-.PHONY: all deps configure build test bench demo clean fuzz test-asan soak package check-windows
+.PHONY: all deps configure build test bench demo clean fuzz test-asan soak package check-windows wayland-screenshot
 
 all: build
 
@@ -54,6 +54,14 @@ DEMO_PACKAGES := twm
 demo: build
 	@./tools/install-deps.sh $(DEMO_PACKAGES)
 	@./tools/demo.sh $(BUILD_DIR)
+
+# The client as a native Wayland client under weston's headless backend,
+# pictured into docs/wayland-board.png.
+WAYLAND_PACKAGES := weston qt6-wayland
+
+wayland-screenshot: build
+	@./tools/install-deps.sh $(WAYLAND_PACKAGES)
+	@./tools/wayland-screenshot.sh $(BUILD_DIR)
 
 # The real program on a virtual display against a misbehaving simulator for
 # SOAK_SECONDS; prints its figures and fails on a crash, a late reconnect or
