@@ -56,21 +56,22 @@ start_virtual_display() {
 
 # start_private_sound FOLDER: a PulseAudio server of our own with one null
 # sink, for the processes started after it only (exports XDG_RUNTIME_DIR and
-# PULSE_SERVER). Its runtime folder is FOLDER/runtime, mode 0700; a
-# speech-dispatcher spawned by the client lives there too. Without a sound
-# server speech-dispatcher cannot open its output and never finishes a text.
+# PULSE_SERVER). Its log is FOLDER/pulseaudio.log. Its runtime folder (mode
+# 0700, under /tmp: socket paths have a short limit) also holds the
+# speech-dispatcher the client spawns. Without a sound server
+# speech-dispatcher cannot open its output and never finishes a text.
 start_private_sound() {
   command -v pulseaudio >/dev/null && command -v pactl >/dev/null \
     || { echo "no pulseaudio (apt-get install pulseaudio pulseaudio-utils)" >&2; return 1; }
-  mkdir -p "$1/runtime" && chmod 700 "$1/runtime"
+  mkdir -p "$1"
+  sound_runtime=$(mktemp -d /tmp/tesk-sound.XXXXXX) || return 1
   # -n: no default configuration (no hardware, no suspend when idle); the
   # socket is private to the folder, so anonymous access is safe.
-  XDG_RUNTIME_DIR=$1/runtime XDG_CONFIG_HOME=$1/config HOME=$1 PULSE_SERVER= \
+  XDG_RUNTIME_DIR=$sound_runtime XDG_CONFIG_HOME=$1/config HOME=$1 PULSE_SERVER= \
     pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --use-pid-file=yes \
       --log-target="file:$1/pulseaudio.log" \
       -L "module-null-sink sink_name=nullsink" -L "module-native-protocol-unix auth-anonymous=1" \
     || { echo "pulseaudio did not start (see $1/pulseaudio.log)" >&2; return 1; }
-  sound_runtime=$1/runtime
   export XDG_RUNTIME_DIR=$sound_runtime PULSE_SERVER=unix:$sound_runtime/pulse/native
   # The desktop's session bus, if any, would lead speech to the desktop's
   # own speech-dispatcher.
@@ -87,6 +88,9 @@ stop_private_sound() {
     pid=$(tr -dc '0-9' <"$file" 2>/dev/null) || continue
     [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null || true
   done
+  # Both are gone within moments; their sockets go with the folder.
+  for _ in $(seq 20); do [ -e "$sound_runtime/pulse/pid" ] || break; sleep 0.1; done
+  rm -rf "$sound_runtime"
   sound_runtime=
 }
 
