@@ -26,7 +26,11 @@ public:
     struct Options {
         // Engines in the order tried; empty: preferredEngines().
         QStringList engines;
-        int attachTimeoutMs = 10000; // for each engine
+        // For each engine. Qt's speech-dispatcher engine lists every voice
+        // while it starts: espeak-ng offers 13362 (each language with each
+        // variant), which took 7 to 9 s on a busy two-core machine. A
+        // shorter limit gave up on the Swedish voice for flite's English.
+        int attachTimeoutMs = 30000;
     };
 
     QtSpeechBackend();
