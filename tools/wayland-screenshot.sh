@@ -53,6 +53,10 @@ for _ in $(seq 100); do
 done
 [ -n "$port" ] || { echo "wayland-screenshot: the simulator did not start" >&2; exit 1; }
 
+# The demo's background picture, when ImageMagick can make one.
+if command -v convert >/dev/null; then
+  convert -size 1280x800 gradient:'#16324f-#2a6f97' "BMP3:$work/run/TESK_VistorBackground.bmp" 2>/dev/null || true
+fi
 (cd "$work/run" && exec "$client" SERVERNAME=127.0.0.1 "SERVERPORT=$port" AUTOREGISTER=1 NAME=WAYLAND \
   "PLACE=Wayland" CALLLIST=1:0:2:1:3:2) >"$work/client.log" 2>&1 &
 pids+=($!)
