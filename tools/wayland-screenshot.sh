@@ -4,6 +4,9 @@
 # compositor's output into docs/wayland-board.png (or the path given).
 #   tools/wayland-screenshot.sh [build folder] [picture]
 # Needs weston and qt6-wayland (make wayland-screenshot installs them).
+# WAYLAND_VISIBILITY=0 shows the board in full screen (default 2, a normal
+# window with the balloon beside it); WAYLAND_TRACE=1 logs the client's
+# Wayland requests into its log.
 # Everything else stays in <build>/wayland; its logs say what happened.
 set -euo pipefail
 
@@ -42,7 +45,7 @@ export WAYLAND_DISPLAY=tesk-wayland QT_QPA_PLATFORM=wayland
 mkfifo "$work/admin"
 exec 7<>"$work/admin"
 "$server" --port 0 --listen 127.0.0.1 --admin --seed "$here/callserver/seed-example.txt" \
-  --setting "TESK;Visibility;${WAYLAND_VISIBILITY:-0}" --setting "TESK;ShowBalloonInfo;-1" \
+  --setting "TESK;Visibility;${WAYLAND_VISIBILITY:-2}" --setting "TESK;ShowBalloonInfo;-1" \
   --setting "TESK;ShowWaitingTime;-1" <&7 >"$work/callserver.out" 2>"$work/callserver.log" &
 pids+=($!)
 port=
@@ -57,7 +60,7 @@ done
 if command -v convert >/dev/null; then
   convert -size 1280x800 gradient:'#16324f-#2a6f97' "BMP3:$work/run/TESK_VistorBackground.bmp" 2>/dev/null || true
 fi
-(cd "$work/run" && exec "$client" SERVERNAME=127.0.0.1 "SERVERPORT=$port" AUTOREGISTER=1 NAME=WAYLAND \
+(cd "$work/run" && WAYLAND_DEBUG=${WAYLAND_TRACE:-0} exec "$client" SERVERNAME=127.0.0.1 "SERVERPORT=$port" AUTOREGISTER=1 NAME=WAYLAND \
   "PLACE=Wayland" CALLLIST=1:0:2:1:3:2) >"$work/client.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do grep -q 'GETCALLLIST' "$work/callserver.log" 2>/dev/null && break; sleep 0.1; done
