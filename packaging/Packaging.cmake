@@ -89,6 +89,7 @@ set(CPACK_DEBIAN_VISTOR_PACKAGE_RECOMMENDS
 set(CPACK_DEBIAN_CALLSERVER_PACKAGE_NAME tesk-callserver)
 set(CPACK_COMPONENT_CALLSERVER_DESCRIPTION
     "TESK call server simulator\n\
-A call and update server for trying a TESK display client without a real server.")
+A call and update server for trying a TESK display client
+without a real server.")
 
 include(CPack)

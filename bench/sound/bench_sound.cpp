@@ -48,8 +48,11 @@ const QStringList Names = {QStringLiteral("Anna"), QStringLiteral("Björn"), QSt
                            QStringLiteral("Greta"), QStringLiteral("Hugo"), QStringLiteral("Ingrid"),
                            QStringLiteral("Johan")};
 
-// The call's sound must start within this, or it counts as missed.
+// The call's sound must start within this, or it counts as missed. The
+// first call after the start may wait for the speech engine, which is
+// created again at the connection and takes seconds to list its voices.
 constexpr int HeardWithinMs = 20000;
+constexpr int ColdHeardWithinMs = 90000;
 
 bool Measure(Row& row, bool speech, int calls, QString* why)
 {
@@ -61,7 +64,7 @@ bool Measure(Row& row, bool speech, int calls, QString* why)
         scene.clearAll();
         rec.waitForQuiet(500, 10000);
         const qsizetype listed = scene.newCall(1 + i % 3, Names.at(i % Names.size()));
-        const std::optional<double> ms = rec.msUntilHeard(listed, HeardWithinMs);
+        const std::optional<double> ms = rec.msUntilHeard(listed, i == 0 ? ColdHeardWithinMs : HeardWithinMs);
         // The whole chime or sentence ends before the next call.
         rec.waitForQuiet(speech ? 1000 : 500, 30000);
         return ms;
@@ -74,8 +77,10 @@ bool Measure(Row& row, bool speech, int calls, QString* why)
             ++row.missed;
     }
     if (speech) {
-        static const QRegularExpression ready(QStringLiteral("tesk\\.speech: (speech ready[^\\n]*)"));
-        row.voice = ready.match(scene.programLog()).captured(1);
+        // Which synthesiser started, or why one did not, as the display logs it.
+        static const QRegularExpression engine(QStringLiteral("tesk\\.speech: ((synthesiser|speech ready)[^\\n]*)"));
+        for (auto it = engine.globalMatch(scene.programLog()); it.hasNext();)
+            row.voice += QStringLiteral("\n  ") + it.next().captured(1);
     }
     return true;
 }
@@ -111,6 +116,6 @@ int main(int argc, char* argv[])
                     r.missed, int(r.warm.size()) + r.missed);
     }
     if (!rows[1].voice.isEmpty())
-        std::printf("speech: %s\n", qPrintable(rows[1].voice));
+        std::printf("speech engine, in the order the display started them:%s\n", qPrintable(rows[1].voice));
     return 0;
 }

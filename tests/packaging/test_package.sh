@@ -62,7 +62,7 @@ fi
 # lintian's errors fail; its warnings and notes are shown.
 if command -v lintian >/dev/null; then
   for p in "$deb" "$out/tesk-callserver_${version}_${arch}.deb"; do
-    report=$(lintian --no-tag-display-limit "$p" 2>&1) || true
+    report=$(lintian --tag-display-limit 0 "$p" 2>&1) || true
     [ -n "$report" ] && echo "$report"
     if echo "$report" | grep -q '^E: '; then
       echo "FAIL: lintian reports errors for $(basename "$p")"
