@@ -28,9 +28,10 @@ public:
         QStringList engines;
         // For each engine. Qt's speech-dispatcher engine lists every voice
         // while it starts: espeak-ng offers 13362 (each language with each
-        // variant), which took 7 to 9 s on a busy two-core machine. A
-        // shorter limit gave up on the Swedish voice for flite's English.
-        int attachTimeoutMs = 30000;
+        // variant), which took 7 s on a two-core machine busy with builds
+        // and up to 28 s when it was busier still. 10 s gave up on the
+        // Swedish voice for flite's English.
+        int attachTimeoutMs = 60000;
     };
 
     QtSpeechBackend();
