@@ -52,7 +52,7 @@ const QStringList Names = {QStringLiteral("Anna"), QStringLiteral("Björn"), QSt
 // first call after the start may wait for the speech engine, which is
 // created again at the connection and takes seconds to list its voices.
 constexpr int HeardWithinMs = 20000;
-constexpr int ColdHeardWithinMs = 90000;
+constexpr int ColdHeardWithinMs = 180000;
 
 bool Measure(Row& row, bool speech, int calls, QString* why)
 {

@@ -94,7 +94,7 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(scene.start(settings, &why), qPrintable(why));
         SinkRecorder& rec = scene.recorder();
-        if (SpeechOn(settings) && !scene.waitForSpeechReady(90000))
+        if (SpeechOn(settings) && !scene.waitForSpeechReady(180000))
             qWarning("the display did not report its speech engine ready; going on");
         // On a failure the display's and the simulator's logs say more.
         const auto check = [&](bool ok, const QString& what) {

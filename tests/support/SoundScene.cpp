@@ -105,11 +105,7 @@ bool SoundScene::start(const QList<Setting>& settings, QString* why)
 
 bool SoundScene::waitForSpeechReady(int timeoutMs)
 {
-    return waitUntil([&] {
-        const QString log = programLog();
-        const qsizetype connected = log.indexOf(QStringLiteral(" tesk.connection: connected to "));
-        return connected >= 0 && log.indexOf(QStringLiteral(" tesk.speech: speech ready"), connected) >= 0;
-    }, timeoutMs);
+    return waitUntil([&] { return programLog().count(QStringLiteral(" tesk.speech: speech ready")) >= 2; }, timeoutMs);
 }
 
 void SoundScene::stop()

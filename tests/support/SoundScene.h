@@ -42,9 +42,11 @@ public:
     void stop();
 
     // Waits until the display's log says that its speech engine is ready
-    // after the connection (it is created again at every connection, and
-    // listing speech-dispatcher's voices takes seconds). Only a wait: what
-    // was heard is judged from the recording. False when no such line came.
+    // for the second time: it is created at the window's first activation
+    // and again at the connection, and each time listing
+    // speech-dispatcher's voices takes seconds (up to 40 s on a busy
+    // machine). Only a wait: what was heard is judged from the recording.
+    // False when the lines did not come.
     bool waitForSpeechReady(int timeoutMs);
 
     // A new call for `resource`; *caller gets its number.
