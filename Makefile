@@ -4,15 +4,20 @@ BUILD_DIR ?= build
 JOBS      ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
+# pulseaudio and pulseaudio-utils: a private sound server whose null sink
+# the demo, the end-to-end sound test and the sound benchmark record
+# (speech-dispatcher finishes no text without a sound server). lintian: the
+# package test checks both packages with it.
 DEBIAN_PACKAGES := cmake ninja-build g++ pkg-config ccache \
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n \
   qt6-speech-dev qt6-speech-flite-plugin qt6-speech-speechd-plugin qt6-declarative-dev \
   libcanberra-dev libsystemd-dev sound-theme-freedesktop libgl-dev fonts-dejavu-core \
   speech-dispatcher speech-dispatcher-espeak-ng espeak-ng \
   dbus-daemon xvfb xauth x11-apps imagemagick \
-  dpkg-dev desktop-file-utils appstream file pulseaudio
+  pulseaudio pulseaudio-utils \
+  dpkg-dev desktop-file-utils appstream file lintian
 
-.PHONY: all deps configure build test bench demo clean fuzz test-asan soak package check-windows
+.PHONY: all deps configure build test bench demo clean fuzz test-asan soak package check-windows wayland-screenshot
 
 all: build
 
@@ -49,6 +54,14 @@ DEMO_PACKAGES := twm
 demo: build
 	@./tools/install-deps.sh $(DEMO_PACKAGES)
 	@./tools/demo.sh $(BUILD_DIR)
+
+# The client as a native Wayland client under weston's headless backend,
+# pictured into docs/wayland-board.png.
+WAYLAND_PACKAGES := weston qt6-wayland
+
+wayland-screenshot: build
+	@./tools/install-deps.sh $(WAYLAND_PACKAGES)
+	@./tools/wayland-screenshot.sh $(BUILD_DIR)
 
 # The real program on a virtual display against a misbehaving simulator for
 # SOAK_SECONDS; prints its figures and fails on a crash, a late reconnect or

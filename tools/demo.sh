@@ -5,6 +5,10 @@
 #
 # Without a display the client runs on a virtual one (Xvfb) and a screenshot
 # of its window is saved every few seconds; the script says where.
+# Without a sound server the demo starts one of its own (PulseAudio with a
+# null sink) for its processes only. Whatever the client plays is recorded
+# into <build>/demo/announcements.wav, and at the end the demo prints how
+# many seconds of sound it holds and which engine and voice spoke.
 # DEMO_SECONDS=N ends the demo by itself after N seconds; Ctrl-C ends it too.
 set -euo pipefail
 
@@ -15,6 +19,8 @@ server=$build/tools/callserver/callserver
 demo=$build/demo
 seconds=${DEMO_SECONDS:-0}
 shot=$demo/screenshot.png
+recording=$demo/announcements.wav
+levels=$build/tools/soundlevels/soundlevels
 
 for exe in "$client" "$server"; do
   [ -x "$exe" ] || { echo "demo: $exe is missing; build first (make demo builds)" >&2; exit 1; }
@@ -25,7 +31,9 @@ done
 . "$here/run-env.sh"
 prepare_run_folder "$demo"
 trap stop_all EXIT
-trap 'echo; echo "demo: stopped"; exit 0' INT TERM
+# Ctrl-C ends the wait below; the ending still reports what was heard.
+interrupted=0
+trap 'interrupted=1' INT TERM
 
 # --- the simulator -------------------------------------------------------
 # Calls wait seven minutes before anybody confirms them, so that the
@@ -87,9 +95,7 @@ INI
 
 # --- announcements -------------------------------------------------------
 # Speech when Qt has a text-to-speech engine here, the balloon always, the
-# event sound when the sound theme is installed. Without an audio device the
-# engine fails when it first speaks; the start-up question would then cover
-# the board, so it is switched off for the demo.
+# event sound when the sound theme is installed.
 reg() { printf 'Norvalis\\%s\\%s\\%s=%s\n' "$subkey" "$1" "$2" "$3" >>"$XDG_CONFIG_HOME/Norvalis/Registry.ini"; }
 tts_plugins=$(ls /usr/lib/*/qt6/plugins/texttospeech/ 2>/dev/null | sed -n 's/^libqtexttospeech_\(.*\)\.so$/\1/p' | tr '\n' ' ')
 if [ -n "$tts_plugins" ]; then
@@ -106,9 +112,32 @@ if [ -d /usr/share/sounds/freedesktop/stereo ]; then
 fi
 reg TESK RepeatSayInfo -1
 reg TESK RepeatSayInfoTimer 1
-if [ -z "$(ls /dev/snd/pcm* 2>/dev/null)" ] && ! { command -v pactl >/dev/null && pactl info >/dev/null 2>&1; }; then
+
+# --- a sound card ----------------------------------------------------------
+# speech-dispatcher plays through a sound server; with none it never finishes
+# a text (and the client falls back to flite's English voice). A machine
+# without one gets a private server whose null sink is recorded; a desktop's
+# own server is recorded through its default sink's monitor as well.
+private_sound=0
+if sound_server_answers; then
+  monitor=@DEFAULT_MONITOR@
+  echo "demo: sound plays through this machine's sound server"
+elif start_private_sound "$demo/sound"; then
+  private_sound=1
+  monitor=nullsink.monitor
+  echo "demo: no sound server here; a private one (null sink) takes the demo's sound"
+else
+  monitor=
+  # The engine fails when it first speaks; the start-up question would then
+  # cover the board, so it is switched off for the demo.
   reg Text2Speech ShowErrorMsg2 0
-  echo "demo: no audio device here: the engine will report it and speech goes off (see $demo/client.log)"
+  echo "demo: no sound server and none could be started: speech goes off (see $demo/client.log)"
+fi
+if [ -n "$monitor" ] && command -v parec >/dev/null; then
+  parec -d "$monitor" --format=s16le --rate=16000 --channels=1 --file-format=wav "$recording" \
+    2>"$demo/parec.log" &
+  pids+=($!)
+  echo "demo: recording what the client plays into $recording"
 fi
 
 # A background picture for the board, when ImageMagick can make one.
@@ -153,7 +182,7 @@ report_speech() {
 
 start=$SECONDS
 next_shot=$((SECONDS + 3))
-while kill -0 "$client_pid" 2>/dev/null; do
+while [ "$interrupted" = 0 ] && kill -0 "$client_pid" 2>/dev/null; do
   report_speech
   if [ "$seconds" -gt 0 ] && [ $((SECONDS - start)) -ge "$seconds" ]; then
     [ "$headless" = 1 ] && take_screenshot
@@ -165,11 +194,28 @@ while kill -0 "$client_pid" 2>/dev/null; do
   fi
   sleep 0.5
 done
+[ "$interrupted" = 1 ] && { echo; echo "demo: stopped"; }
 
 if ! kill -0 "$client_pid" 2>/dev/null; then
   rc=0
   wait "$client_pid" || rc=$?
   echo "demo: the client ended (exit code $rc)"
 fi
+# The recorder closes its file when it is stopped.
+stop_all
 [ "$headless" = 1 ] && [ -f "$shot" ] && echo "demo: last screenshot: $shot"
+
+# --- what was heard -------------------------------------------------------
+if [ -s "$recording" ] && [ -x "$levels" ]; then
+  echo "demo: recording $recording: $("$levels" "$recording" 2>&1)"
+  echo "demo: listen to it with: paplay $recording   (or any audio player)"
+fi
+engine=$(sed -n 's/^.* tesk\.speech: synthesiser \([^ ]*\) with [0-9]* voices; speaking with \(.*\)$/\1, voice \2/p' \
+  "$demo/client.log" 2>/dev/null | tail -n 1)
+voice=$(sed -n 's/^.* tesk\.speech: speech ready with the voice \(.*\)$/\1/p' "$demo/client.log" 2>/dev/null | tail -n 1)
+if [ -n "$voice" ]; then
+  echo "demo: speech engine: ${engine%%,*}; voice: $voice"
+elif [ -n "$tts_plugins" ]; then
+  echo "demo: speech did not start (see $demo/client.log)"
+fi
 exit 0

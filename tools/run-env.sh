@@ -1,8 +1,9 @@
 # Shared by demo.sh and soak.sh (sourced): a folder of their own for the
 # client's settings, the simulator on a free loopback port, a virtual
-# display, and stopping everything they started.
+# display, a private sound server, and stopping everything they started.
 
 pids=()
+sound_runtime=
 
 # prepare_run_folder DIR: a fresh folder; the client's settings, data and
 # temporary files stay inside it, so a real installation is never touched.
@@ -22,6 +23,8 @@ stop_all() {
     kill -KILL "${pids[i]}" 2>/dev/null || true
   done
   wait 2>/dev/null || true
+  pids=()
+  stop_private_sound
 }
 
 # start_simulator SERVER FOLDER ARGS...: sets `port`; its log is FOLDER/callserver.log.
@@ -49,4 +52,49 @@ start_virtual_display() {
   [ -s "$1/display.txt" ] || { echo "Xvfb did not start (see $1/xvfb.log)" >&2; return 1; }
   export DISPLAY=":$(tr -d '[:space:]' <"$1/display.txt")" QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
+}
+
+# start_private_sound FOLDER: a PulseAudio server of our own with one null
+# sink, for the processes started after it only (exports XDG_RUNTIME_DIR and
+# PULSE_SERVER). Its log is FOLDER/pulseaudio.log. Its runtime folder (mode
+# 0700, under /tmp: socket paths have a short limit) also holds the
+# speech-dispatcher the client spawns. Without a sound server
+# speech-dispatcher cannot open its output and never finishes a text.
+start_private_sound() {
+  command -v pulseaudio >/dev/null && command -v pactl >/dev/null \
+    || { echo "no pulseaudio (apt-get install pulseaudio pulseaudio-utils)" >&2; return 1; }
+  mkdir -p "$1"
+  sound_runtime=$(mktemp -d /tmp/tesk-sound.XXXXXX) || return 1
+  # -n: no default configuration (no hardware, no suspend when idle); the
+  # socket is private to the folder, so anonymous access is safe.
+  XDG_RUNTIME_DIR=$sound_runtime XDG_CONFIG_HOME=$1/config HOME=$1 PULSE_SERVER= \
+    pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --use-pid-file=yes \
+      --log-target="file:$1/pulseaudio.log" \
+      -L "module-null-sink sink_name=nullsink" -L "module-native-protocol-unix auth-anonymous=1" \
+    || { echo "pulseaudio did not start (see $1/pulseaudio.log)" >&2; return 1; }
+  export XDG_RUNTIME_DIR=$sound_runtime PULSE_SERVER=unix:$sound_runtime/pulse/native
+  # The desktop's session bus, if any, would lead speech to the desktop's
+  # own speech-dispatcher.
+  unset DBUS_SESSION_BUS_ADDRESS
+  pactl set-default-sink nullsink >/dev/null || { echo "pactl could not choose the null sink" >&2; return 1; }
+}
+
+# Ends the private sound server and the speech-dispatcher spawned under it,
+# each by the pid its own pid file names.
+stop_private_sound() {
+  [ -n "$sound_runtime" ] || return 0
+  local file pid
+  for file in "$sound_runtime/speech-dispatcher/pid/speech-dispatcher.pid" "$sound_runtime/pulse/pid"; do
+    pid=$(tr -dc '0-9' <"$file" 2>/dev/null) || continue
+    [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null || true
+  done
+  # Both are gone within moments; their sockets go with the folder.
+  for _ in $(seq 20); do [ -e "$sound_runtime/pulse/pid" ] || break; sleep 0.1; done
+  rm -rf "$sound_runtime"
+  sound_runtime=
+}
+
+# A sound server answers for the processes started from here.
+sound_server_answers() {
+  command -v pactl >/dev/null && pactl info >/dev/null 2>&1
 }

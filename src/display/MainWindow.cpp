@@ -145,6 +145,12 @@ void TfrmTeskShowMain::wireParts()
     connect(conn, &ServerConnection::connectionDown, m_staleWatch.get(), &StaleDataWatch::connectionDown);
     connect(conn, &ServerConnection::versionRefused, m_staleWatch.get(), &StaleDataWatch::versionRefused);
     connect(conn, &ServerConnection::connectionUp, m_staleWatch.get(), &StaleDataWatch::versionAccepted);
+    // The server's copy of the screen-saver choice is fetched behind the call
+    // list: applied once its answer is in, so a clinic can set it centrally.
+    connect(conn, &ServerConnection::connectionUp, this, [this] {
+        m_settings.WhenSettled({{QStringLiteral("TESK"), QStringLiteral("PreventScreenSaver")}}, this,
+                               [this] { ApplyScreenSaverSetting(); });
+    });
     connect(m_staleWatch.get(), &StaleDataWatch::bannerChanged, PaintBox1, &CallBoardWidget::setBannerText);
     connect(m_nightMode.get(), &NightMode::nightChanged, this, [this] {
         PaintBox1->setBrightness(m_nightMode->brightness());

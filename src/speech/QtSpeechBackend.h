@@ -27,7 +27,12 @@ public:
     struct Options {
         // Engines in the order tried; empty: preferredEngines().
         QStringList engines;
-        int attachTimeoutMs = 10000; // for each engine
+        // For each engine. Qt's speech-dispatcher engine lists every voice
+        // while it starts: espeak-ng offers 13362 (each language with each
+        // variant), which took 7 s on a two-core machine busy with builds
+        // and up to 28 s when it was busier still. 10 s gave up on the
+        // Swedish voice for flite's English.
+        int attachTimeoutMs = 60000;
     };
 
     QtSpeechBackend();

@@ -24,11 +24,21 @@ for needed in qt6-translations-l10n qt6-qpa-plugins sound-theme-freedesktop libq
   case "$depends" in *"$needed"*) ;; *) echo "FAIL: Depends lacks $needed: $depends"; exit 1 ;; esac
 done
 
+# The long description as CMake joins it: a list would show as " ;text".
+description=$(dpkg-deb -f "$deb" Description)
+case "$description" in *";"*) echo "FAIL: stray ';' in the description: $description"; exit 1 ;; esac
+# What the chime and the Swedish voice need on a desktop beyond the links.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for wanted in speech-dispatcher-espeak-ng libcanberra-pulse qt6-wayland; do
+  case "$recommends" in *"$wanted"*) ;; *) echo "FAIL: Recommends lacks $wanted: $recommends"; exit 1 ;; esac
+done
+
 root=$out/root
 dpkg-deb -x "$deb" "$root"
 for f in opt/tesk/TESKVistor usr/share/applications/se.norvalis.tesk.Vistor.desktop \
          usr/share/icons/hicolor/scalable/apps/se.norvalis.tesk.Vistor.svg \
-         usr/share/metainfo/se.norvalis.tesk.Vistor.metainfo.xml usr/lib/systemd/user/tesk-vistor.service; do
+         usr/share/metainfo/se.norvalis.tesk.Vistor.metainfo.xml usr/lib/systemd/user/tesk-vistor.service \
+         usr/share/doc/tesk-vistor/copyright usr/share/doc/tesk-vistor/changelog.gz; do
   [ -e "$root/$f" ] || { echo "FAIL: the package lacks /$f"; exit 1; }
 done
 
@@ -48,5 +58,19 @@ if command -v appstreamcli >/dev/null; then
   echo "metainfo valid"
 else
   echo "appstreamcli is not installed: metainfo not validated"
+fi
+# lintian's errors fail; its warnings and notes are shown.
+if command -v lintian >/dev/null; then
+  for p in "$deb" "$out/tesk-callserver_${version}_${arch}.deb"; do
+    report=$(lintian --tag-display-limit 0 "$p" 2>&1) || true
+    [ -n "$report" ] && echo "$report"
+    if echo "$report" | grep -q '^E: '; then
+      echo "FAIL: lintian reports errors for $(basename "$p")"
+      exit 1
+    fi
+  done
+  echo "lintian: no errors"
+else
+  echo "lintian is not installed: packages not checked"
 fi
 echo "1 passed, 0 failed"

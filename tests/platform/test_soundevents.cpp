@@ -2,6 +2,8 @@
 
 #include "PrivateSoundServer.h"
 
+#include <QTemporaryDir>
+
 #include <QDir>
 #include <QTest>
 
@@ -56,10 +58,12 @@ private Q_SLOTS:
     // here; the test machine has no audio device.
     void initTestCase()
     {
-        if (m_server.start())
+        if (m_server.start(&m_why))
             m_server.useInThisProcess();
-        else
-            qInfo("%s", qPrintable(m_server.whyNot()));
+        else if (m_why.isEmpty())
+            m_why = QStringLiteral("the sound server did not start");
+        if (!m_why.isEmpty())
+            qInfo("%s", qPrintable(m_why));
     }
 
     // Playing never waits for the sound: where a sound server takes it, it
@@ -90,14 +94,16 @@ private Q_SLOTS:
         }
         if (!QDir(QStringLiteral("/usr/share/sounds/freedesktop/stereo")).exists())
             QSKIP("the freedesktop sound theme is not installed");
-        if (!m_server.running())
-            QSKIP(qPrintable(QStringLiteral("no sound server here: ") + m_server.whyNot()));
+        if (m_why.size() > 0)
+            QSKIP(qPrintable(QStringLiteral("no sound server here: ") + m_why));
         QVERIFY(started);
         QVERIFY(stillPlaying);
     }
 
 private:
-    PrivateSoundServer m_server;
+    QTemporaryDir m_soundFolder;
+    PrivateSoundServer m_server{m_soundFolder.path()};
+    QString m_why; // why there is no sound server; empty when there is one
 };
 
 QTEST_GUILESS_MAIN(TestSoundEvents)

@@ -2,6 +2,8 @@
 #include "speech/SpeechEngine.h"
 
 #include "PrivateSoundServer.h"
+
+#include <QTemporaryDir>
 #include "RecordingMessages.h"
 #include "TempSettings.h"
 
@@ -25,10 +27,12 @@ private Q_SLOTS:
     // that speaking really happens on a machine without an audio device.
     void initTestCase()
     {
-        if (m_sound.start())
+        if (m_sound.start(&m_why))
             m_sound.useInThisProcess();
-        else
-            qInfo("%s", qPrintable(m_sound.whyNot()));
+        else if (m_why.isEmpty())
+            m_why = QStringLiteral("the sound server did not start");
+        if (!m_why.isEmpty())
+            qInfo("%s", qPrintable(m_why));
     }
 
     void rateMapping_data()
@@ -131,15 +135,17 @@ private Q_SLOTS:
             speech.say(std::move(request));
             // Until the synthesiser has said it or reported what stops it.
             QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() > i || !speech.ready(), 60000);
-            if (i == 0 && outcomes.isEmpty() && !m_sound.running())
-                QSKIP(qPrintable(QStringLiteral("nothing to speak into here: ") + m_sound.whyNot()));
+            if (i == 0 && outcomes.isEmpty() && m_why.size() > 0)
+                QSKIP(qPrintable(QStringLiteral("nothing to speak into here: ") + m_why));
             QCOMPARE(outcomes.value(i), text + ": spoken");
         }
         QVERIFY(messages.questions.isEmpty());
     }
 
 private:
-    PrivateSoundServer m_sound;
+    QTemporaryDir m_soundFolder;
+    PrivateSoundServer m_sound{m_soundFolder.path()};
+    QString m_why; // why there is no sound server; empty when there is one
 };
 
 QTEST_GUILESS_MAIN(TestQtSpeech)

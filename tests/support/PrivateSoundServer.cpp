@@ -1,84 +1,136 @@
 #include "PrivateSoundServer.h"
 
-#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
-#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace tesk::test {
 
 namespace {
-// A busy machine starts it in well under a second; this is only a limit.
-constexpr int StartLimitMs = 20000;
+
+// The process named by a pid file, or 0. A stale file names a pid that may
+// have been reused: only a process whose command line names `program` is
+// taken.
+pid_t PidFrom(const QString& file, const QByteArray& program)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const qint64 pid = f.read(32).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 1)
+        return 0;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.read(4096).contains(program))
+        return 0;
+    return pid_t(pid);
+}
+
+void End(pid_t pid)
+{
+    if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
+        return;
+    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i)
+        QThread::msleep(20);
+    ::kill(pid, SIGKILL);
+}
+
 } // namespace
 
-PrivateSoundServer::PrivateSoundServer() = default;
+PrivateSoundServer::PrivateSoundServer(QString folder)
+    : m_folder(std::move(folder))
+    , m_runtime(m_folder + QStringLiteral("/runtime"))
+{
+}
 
 PrivateSoundServer::~PrivateSoundServer()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(5000))
-        m_server.kill();
-    m_server.waitForFinished(1000);
+    stop();
 }
 
-bool PrivateSoundServer::start()
+QStringList PrivateSoundServer::missingTools()
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-    if (program.isEmpty()) {
-        m_whyNot = QStringLiteral("pulseaudio is not installed");
-        return false;
+    QStringList missing;
+    for (const char* tool : {"pulseaudio", "pactl", "parec"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            missing << QString::fromLatin1(tool);
     }
-    if (!m_runtime.isValid()) {
-        m_whyNot = QStringLiteral("no temporary folder");
-        return false;
-    }
-    // The server refuses a runtime folder that others may enter.
-    QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    env.insert(QStringLiteral("HOME"), m_runtime.path());
-    env.remove(QStringLiteral("PULSE_SERVER"));
-    m_server.setProcessEnvironment(env);
-    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                             QStringLiteral("--log-level=error"), QStringLiteral("-L"),
-                             QStringLiteral("module-null-sink sink_name=nullsink"), QStringLiteral("-L"),
-                             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=")
-                                 + m_runtime.filePath(QStringLiteral("native"))});
-    if (!m_server.waitForStarted(StartLimitMs)) {
-        m_whyNot = QStringLiteral("pulseaudio did not start: ") + m_server.errorString();
-        return false;
-    }
-    const QDeadlineTimer limit(StartLimitMs);
-    while (!running()) {
-        if (m_server.state() != QProcess::Running || limit.hasExpired()) {
-            m_whyNot = QStringLiteral("pulseaudio did not take clients");
-            return false;
-        }
-        QTest::qWait(20);
-    }
-    return true;
+    return missing;
 }
 
-bool PrivateSoundServer::running() const
+QProcessEnvironment PrivateSoundServer::environment(QProcessEnvironment base) const
 {
-    return m_server.state() == QProcess::Running && QFileInfo::exists(m_runtime.filePath(QStringLiteral("native")));
-}
-
-QString PrivateSoundServer::address() const
-{
-    return QStringLiteral("unix:") + m_runtime.filePath(QStringLiteral("native"));
+    base.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+    base.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_runtime + QStringLiteral("/pulse/native"));
+    // A desktop's session bus would lead speech-dispatcher and canberra to
+    // the desktop's own services; the private ones are all there is here.
+    base.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    return base;
 }
 
 void PrivateSoundServer::useInThisProcess() const
 {
-    qputenv("PULSE_SERVER", address().toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    const QProcessEnvironment env = environment(QProcessEnvironment());
+    for (const QString& name : env.keys())
+        qputenv(name.toLocal8Bit().constData(), env.value(name).toLocal8Bit());
+}
+
+bool PrivateSoundServer::start(QString* why)
+{
+    const auto fail = [&](const QString& text) {
+        if (why)
+            *why = text;
+        stop();
+        return false;
+    };
+    if (!QDir().mkpath(m_runtime)
+        || !QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return fail(QStringLiteral("cannot make the runtime folder %1").arg(m_runtime));
+
+    QProcessEnvironment env = environment();
+    // The server's cookie and state stay in the folder too.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder + QStringLiteral("/pulse-config"));
+    env.insert(QStringLiteral("HOME"), m_folder);
+    env.remove(QStringLiteral("PULSE_SERVER"));
+
+    QProcess daemon;
+    daemon.setProcessEnvironment(env);
+    daemon.setProcessChannelMode(QProcess::MergedChannels);
+    // -n: no default configuration (no hardware, no suspending when idle).
+    // The socket is private to this folder (mode 0700): anonymous access is
+    // safe and spares the clients the cookie.
+    daemon.start(QStringLiteral("pulseaudio"),
+                 {QStringLiteral("-n"), QStringLiteral("--daemonize=yes"), QStringLiteral("--exit-idle-time=-1"),
+                  QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=yes"),
+                  QStringLiteral("--log-target=file:") + m_folder + QStringLiteral("/pulseaudio.log"),
+                  QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=nullsink"), QStringLiteral("-L"),
+                  QStringLiteral("module-native-protocol-unix auth-anonymous=1")});
+    m_started = true;
+    if (!daemon.waitForFinished(15000) || daemon.exitCode() != 0)
+        return fail(QStringLiteral("pulseaudio did not start: ") + QString::fromLocal8Bit(daemon.readAll()).trimmed());
+
+    QProcess pactl;
+    pactl.setProcessEnvironment(environment());
+    pactl.setProcessChannelMode(QProcess::MergedChannels);
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("nullsink")});
+    if (!pactl.waitForFinished(10000) || pactl.exitCode() != 0)
+        return fail(QStringLiteral("pactl set-default-sink failed: ") + QString::fromLocal8Bit(pactl.readAll()).trimmed());
+    return true;
+}
+
+void PrivateSoundServer::stop()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    End(PidFrom(m_runtime + QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid"), "speech-dispatcher"));
+    End(PidFrom(m_runtime + QStringLiteral("/pulse/pid"), "pulseaudio"));
 }
 
 } // namespace tesk::test

@@ -1,42 +1,44 @@
 #pragma once
 
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
-#include <QTemporaryDir>
+#include <QStringList>
 
 namespace tesk::test {
 
-// A PulseAudio server of the test's own, in a runtime folder of its own,
-// with one sink that plays into nothing: sounds and speech are really
-// played on a machine without an audio device, and nothing reaches the
-// speakers of one that has them.
-//
-//   PrivateSoundServer sound;
-//   if (!sound.start())
-//       QSKIP(qPrintable(sound.whyNot()));
-//   sound.useInThisProcess();   // before the first sound or synthesiser
+// A PulseAudio server of our own with one null sink, "nullsink", whose
+// monitor records whatever is played to it. It lives in a private runtime
+// folder, so only processes given environment() use it: the machine's own
+// sound server, if any, is never touched. The speech-dispatcher that a
+// program under it spawns lives in the same folder and is ended with it.
 class PrivateSoundServer {
 public:
-    PrivateSoundServer();
+    // `folder` must exist; the server's runtime and configuration go below it.
+    explicit PrivateSoundServer(QString folder);
     ~PrivateSoundServer();
     PrivateSoundServer(const PrivateSoundServer&) = delete;
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
-    // Starts the server and waits until it takes clients; false (and
-    // whyNot()) when pulseaudio is not installed or does not come up.
-    bool start();
-    bool running() const;
-    QString whyNot() const { return m_whyNot; }
-    // "unix:<socket>"
-    QString address() const;
-    // Points this process (and what it starts, such as a speech daemon)
-    // at the server: PULSE_SERVER and XDG_RUNTIME_DIR.
+    // The programs this needs that are not on PATH (pulseaudio, pactl,
+    // parec); empty when all are there.
+    static QStringList missingTools();
+
+    bool start(QString* why);
+    void stop();
+
+    // `base` with what a process needs to play to this server.
+    QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
+    // Points this process (and what it starts, such as a speech daemon or
+    // the sound library) at the server.
     void useInThisProcess() const;
 
+    QString monitorSource() const { return QStringLiteral("nullsink.monitor"); }
+    QString runtimeFolder() const { return m_runtime; }
+
 private:
-    QTemporaryDir m_runtime;
-    QProcess m_server;
-    QString m_whyNot;
+    QString m_folder;
+    QString m_runtime;
+    bool m_started = false;
 };
 
 } // namespace tesk::test
