@@ -3,9 +3,9 @@
 #include "common/LogCategories.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHash>
 #include <QMetaType>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -20,6 +20,34 @@
 Q_DECLARE_METATYPE(tesk::SpeechVoice)
 
 namespace tesk {
+
+// The threads of one factory's synthesisers that were let go. One that
+// does not end is stuck inside its synthesiser and is left to the end of
+// the process: waiting for it would freeze the display.
+class SpeechThreads {
+public:
+    void retire(QThread* thread)
+    {
+        if (thread->isFinished()) {
+            thread->deleteLater();
+            return;
+        }
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        m_retired.append(thread);
+    }
+
+    QList<QThread*> alive()
+    {
+        m_retired.removeIf([](const QPointer<QThread>& t) { return !t || t->isFinished(); });
+        QList<QThread*> out;
+        for (const QPointer<QThread>& t : std::as_const(m_retired))
+            out.append(t.data());
+        return out;
+    }
+
+private:
+    QList<QPointer<QThread>> m_retired;
+};
 
 double QtSpeechBackend::QtRate(int rate)
 {
@@ -178,8 +206,11 @@ Q_SIGNALS:
     void initialised(bool ok, const QString& engine, const QList<tesk::SpeechVoice>& voices, const QString& current,
                      const QString& error);
     void failed(const QString& reason);
-    // The text being spoken has been said (or given up on as never begun).
+    // The text being spoken has been said.
     void finished(const QString& text);
+    // The text being spoken was never begun; nothing more is spoken.
+    void notBegun(const QString& text);
+    void begun(const QString& text);
 
 private:
     void Next()
@@ -188,6 +219,7 @@ private:
             return;
         const QString text = m_queue.takeFirst();
         m_busy = true;
+        m_began = false;
         m_current = text;
         m_stall->start(StallBaseMs + StallPerCharMs * int(std::min<qsizetype>(text.size(), 100000)));
         m_tts->say(text);
@@ -199,7 +231,16 @@ private:
             Failed(m_tts->errorString());
             return;
         }
+        if (state == QTextToSpeech::Speaking && m_busy) {
+            if (!std::exchange(m_began, true))
+                Q_EMIT begun(m_current);
+            return;
+        }
         if (state == QTextToSpeech::Ready && m_busy) {
+            if (!m_began) {
+                GiveUp();
+                return;
+            }
             m_busy = false;
             m_stall->stop();
             Q_EMIT finished(std::exchange(m_current, QString()));
@@ -215,10 +256,22 @@ private:
             Failed(QStringLiteral("the synthesiser did not finish speaking"));
             return;
         }
-        // It never said it started; go on with the next text.
+        GiveUp();
+    }
+
+    // The synthesiser never said it began the text: it was not heard, and
+    // one that drops texts is not trusted with the next.
+    void GiveUp()
+    {
+        const QString text = std::exchange(m_current, QString());
+        m_queue.clear();
         m_busy = false;
-        Q_EMIT finished(std::exchange(m_current, QString()));
-        Next();
+        if (m_stall)
+            m_stall->stop();
+        if (m_failed)
+            return;
+        m_failed = true;
+        Q_EMIT notBegun(text);
     }
 
     void Failed(const QString& reason)
@@ -243,6 +296,7 @@ private:
     QString m_current;
     QTimer* m_stall = nullptr;
     bool m_busy = false;
+    bool m_began = false;
     bool m_failed = false;
 };
 
@@ -251,6 +305,14 @@ struct QtSpeechBackend::Private {
     QThread* thread = nullptr;
     SpeechWorker* worker = nullptr;
     bool attached = false;
+    bool attaching = false;
+    bool answerNow = false;
+    qsizetype next = 0; // the engine tried next
+    QString trying;     // the engine starting now, empty while waiting for old threads
+    QElapsedTimer clock;
+    QTimer* deadline = nullptr;
+    // Receives the ends of old threads while an attempt waits for them.
+    std::unique_ptr<QObject> waiting;
     QString engine;
     QString current;
     QString error;
@@ -263,19 +325,19 @@ struct QtSpeechBackend::Private {
             QMetaObject::invokeMethod(worker, std::forward<F>(f), Qt::QueuedConnection);
     }
 
-    // Lets the thread end on its own; a synthesiser stuck in a call keeps
-    // it alive, and then it is left to the end of the process.
-    void retire(int waitMs)
+    // Lets the thread end on its own, never waiting for it: a synthesiser
+    // stuck in a call keeps it alive, and it is then left behind.
+    void retire(QObject* backend)
     {
         if (!thread)
             return;
-        QThread* t = thread;
-        thread = nullptr;
-        if (worker) {
+        QThread* t = std::exchange(thread, nullptr);
+        if (SpeechWorker* w = std::exchange(worker, nullptr)) {
+            QObject::disconnect(w, nullptr, backend, nullptr);
             // The synthesiser closes on its own thread, then the thread ends.
             QMetaObject::invokeMethod(
-                worker,
-                [w = worker, t] {
+                w,
+                [w, t] {
                     w->shutDown();
                     t->quit();
                 },
@@ -283,11 +345,7 @@ struct QtSpeechBackend::Private {
         } else {
             t->quit();
         }
-        worker = nullptr;
-        if (!t->wait(QDeadlineTimer(waitMs)))
-            qCWarning(lcSpeech) << "the speech thread did not end; it is left behind";
-        else
-            delete t;
+        options.threads->retire(t);
     }
 };
 
@@ -305,39 +363,82 @@ QtSpeechBackend::QtSpeechBackend(Options options, QObject* parent)
     d->options = std::move(options);
     if (d->options.engines.isEmpty())
         d->options.engines = preferredEngines();
+    if (!d->options.threads)
+        d->options.threads = std::make_shared<SpeechThreads>();
+    d->deadline = new QTimer(this);
+    d->deadline->setSingleShot(true);
+    connect(d->deadline, &QTimer::timeout, this, &QtSpeechBackend::AttachTimedOut);
 }
 
 QtSpeechBackend::~QtSpeechBackend()
 {
-    // Closing a synthesiser is quick when it is healthy; a hung one is not
-    // waited for long.
-    d->retire(1000);
+    d->waiting.reset();
+    d->retire(this);
 }
 
 bool QtSpeechBackend::attach()
 {
     if (d->attached)
         return true;
-    if (d->thread)
-        return false; // an earlier attempt is still on its way
-    // One engine at a time, each on a fresh thread: an engine that hangs
-    // while starting (a speech daemon that no longer answers) is left
-    // behind and the next one is tried.
-    for (const QString& engine : d->options.engines) {
-        if (attachEngine(engine))
-            break;
-    }
-    if (!d->attached) {
-        qCWarning(lcSpeech) << "no synthesiser:" << d->error;
-        return false;
-    }
-    qCInfo(lcSpeech) << "synthesiser" << d->engine << "with" << d->voices.size() << "voices; speaking with"
-                     << d->current;
-    return true;
+    if (d->attaching)
+        return false; // the answer is on its way
+    d->attaching = true;
+    d->next = 0;
+    d->error = QStringLiteral("no text-to-speech engine is installed");
+    // A failure found at once is the answer of attach() itself.
+    d->answerNow = true;
+    TryNext();
+    d->answerNow = false;
+    return d->attached;
 }
 
-bool QtSpeechBackend::attachEngine(const QString& engine)
+bool QtSpeechBackend::attaching() const
 {
+    return d->attaching;
+}
+
+void QtSpeechBackend::TryNext()
+{
+    d->waiting.reset();
+    d->trying.clear();
+    if (d->next >= d->options.engines.size()) {
+        Attached(false);
+        return;
+    }
+    const QList<QThread*> alive = d->options.threads->alive();
+    if (alive.size() >= d->options.maxLeftBehind) {
+        d->error = QStringLiteral("%1 synthesiser threads of earlier attempts have not ended").arg(alive.size());
+        Attached(false);
+        return;
+    }
+    if (!alive.isEmpty()) {
+        // The synthesiser before closes first: two at once share a
+        // library's global voices (flite), and the one that goes would pull
+        // them from under the other.
+        d->waiting = std::make_unique<QObject>();
+        QObject* waiting = d->waiting.get();
+        for (QThread* t : alive) {
+            connect(
+                t, &QThread::finished, waiting,
+                [this, waiting] {
+                    if (d->waiting.get() != waiting)
+                        return;
+                    d->waiting.release()->deleteLater(); // it is delivering this call
+                    TryNext();
+                },
+                Qt::QueuedConnection);
+        }
+        if (!d->deadline->isActive())
+            d->deadline->start(d->options.attachTimeoutMs);
+        return;
+    }
+    StartEngine(d->options.engines.at(d->next++));
+}
+
+void QtSpeechBackend::StartEngine(const QString& engine)
+{
+    d->trying = engine;
+    d->clock.start();
     d->thread = new QThread;
     d->thread->setObjectName(QStringLiteral("speech"));
     d->worker = new SpeechWorker(QStringList{engine});
@@ -345,37 +446,67 @@ bool QtSpeechBackend::attachEngine(const QString& engine)
     connect(d->thread, &QThread::finished, d->worker, &QObject::deleteLater);
     connect(d->worker, &SpeechWorker::failed, this, [this](const QString& reason) { Q_EMIT failed(reason); });
     connect(d->worker, &SpeechWorker::finished, this, [this](const QString& text) { Q_EMIT spoken(text); });
-
-    QElapsedTimer clock;
-    clock.start();
-    bool answered = false;
-    QEventLoop loop;
-    connect(d->worker, &SpeechWorker::initialised, &loop,
-            [&](bool ok, const QString& name, const QList<SpeechVoice>& voices, const QString& current,
-                const QString& error) {
-                answered = true;
-                d->attached = ok;
+    connect(d->worker, &SpeechWorker::notBegun, this, [this](const QString& text) { Q_EMIT notSpoken(text); });
+    connect(d->worker, &SpeechWorker::begun, this, [this](const QString& text) { Q_EMIT begun(text); });
+    connect(d->worker, &SpeechWorker::initialised, this,
+            [this](bool ok, const QString& name, const QList<SpeechVoice>& voices, const QString& current,
+                   const QString& error) {
+                if (!d->attaching)
+                    return;
+                d->deadline->stop();
+                if (!ok) {
+                    d->error = error;
+                    qCInfo(lcSpeech) << "synthesiser" << d->trying << "not usable:" << d->error;
+                    d->retire(this);
+                    TryNext();
+                    return;
+                }
+                qCInfo(lcSpeech) << "synthesiser" << name << "started in" << d->clock.elapsed() << "ms";
                 d->engine = name;
                 d->voices = voices;
                 d->current = current;
-                d->error = error;
-                loop.quit();
+                Attached(true);
             });
-    QTimer::singleShot(d->options.attachTimeoutMs, &loop, &QEventLoop::quit);
+    d->deadline->start(d->options.attachTimeoutMs);
     d->thread->start();
     QMetaObject::invokeMethod(d->worker, &SpeechWorker::init, Qt::QueuedConnection);
-    loop.exec();
+}
 
-    if (!answered)
-        d->error = engine + QStringLiteral(": did not answer within %1 ms").arg(d->options.attachTimeoutMs);
-    if (d->attached) {
-        qCInfo(lcSpeech) << "synthesiser" << engine << "started in" << clock.elapsed() << "ms";
-        return true;
+void QtSpeechBackend::AttachTimedOut()
+{
+    if (!d->attaching)
+        return;
+    if (d->trying.isEmpty()) {
+        d->error = QStringLiteral("an earlier synthesiser did not end within %1 ms").arg(d->options.attachTimeoutMs);
+        d->waiting.reset();
+        Attached(false);
+        return;
     }
-    qCInfo(lcSpeech) << "synthesiser" << engine << "not usable:" << d->error;
-    // A worker that never answered may still be blocked; leave it be.
-    d->retire(answered ? 1000 : 0);
-    return false;
+    d->error = d->trying + QStringLiteral(": did not answer within %1 ms").arg(d->options.attachTimeoutMs);
+    qCInfo(lcSpeech) << "synthesiser" << d->trying << "not usable:" << d->error;
+    // Its thread may still be blocked inside the synthesiser: left behind.
+    d->retire(this);
+    TryNext();
+}
+
+void QtSpeechBackend::Attached(bool ok)
+{
+    d->attaching = false;
+    d->attached = ok;
+    d->trying.clear();
+    d->deadline->stop();
+    if (ok)
+        qCInfo(lcSpeech) << "synthesiser" << d->engine << "with" << d->voices.size() << "voices; speaking with"
+                         << d->current;
+    else
+        qCWarning(lcSpeech) << "no synthesiser:" << d->error;
+    if (!d->answerNow)
+        Q_EMIT attachFinished(ok);
+}
+
+int QtSpeechBackend::threadsAlive() const
+{
+    return int(d->options.threads->alive().size()) + (d->thread ? 1 : 0);
 }
 
 QList<SpeechVoice> QtSpeechBackend::voices()
@@ -465,6 +596,16 @@ bool QtSpeechBackend::attach()
     return false;
 }
 
+bool QtSpeechBackend::attaching() const
+{
+    return false;
+}
+
+int QtSpeechBackend::threadsAlive() const
+{
+    return 0;
+}
+
 QList<SpeechVoice> QtSpeechBackend::voices()
 {
     throw SpeechError("this build has no text to speech");
@@ -519,6 +660,8 @@ QStringList QtSpeechBackend::preferredEngines()
 
 SpeechBackendFactory QtSpeechBackendFactory(QtSpeechBackend::Options options)
 {
+    if (!options.threads)
+        options.threads = std::make_shared<SpeechThreads>();
     return [options]() -> std::unique_ptr<SpeechBackend> { return std::make_unique<QtSpeechBackend>(options); };
 }
 

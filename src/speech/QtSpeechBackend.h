@@ -8,17 +8,25 @@
 
 namespace tesk {
 
+class SpeechThreads;
+
 // The platform's text to speech through Qt (speech-dispatcher or flite on
 // Linux, SAPI on Windows).
 //
 // The synthesiser lives on a thread of its own and is reached only through
 // queued calls: a speech daemon that hangs (it can stop answering while it
-// shuts down) must not freeze the display. attach() waits for each engine
-// in a local event loop, at most attachTimeoutMs, and goes on to the next.
+// shuts down) must not freeze the display. attach() returns at once and
+// answers with attachFinished(): each engine is given attachTimeoutMs
+// (speech-dispatcher lists every espeak-ng voice while it starts, which
+// takes seconds and on a loaded machine half a minute), then the next is
+// tried. A thread that does not end is left behind; no new synthesiser is
+// started while one of an earlier attempt is still alive, and beyond
+// maxLeftBehind of them attach() gives up at once.
 // Speaking queues the texts here and hands them over one at a time, since
 // a synthesiser told to say a text while it speaks drops the one it was on. A text that has not finished
-// long after it should have counts as a failure; each text that has reports spoken(). A thread hung
-// inside the synthesiser reports nothing at all, which the speech service notices on its own thread.
+// long after it should have counts as a failure; a text is reported spoken() only when the synthesiser said
+// it began it, and notSpoken() when it never did. A thread hung inside the synthesiser reports nothing at
+// all, which the speech service notices on its own thread.
 //
 // Without Qt TextToSpeech in the build, attach() returns false.
 class QtSpeechBackend : public SpeechBackend {
@@ -33,6 +41,11 @@ public:
         // and up to 28 s when it was busier still. 10 s gave up on the
         // Swedish voice for flite's English.
         int attachTimeoutMs = 60000;
+        // Threads of synthesisers left behind that may exist before no new
+        // one is started.
+        int maxLeftBehind = 2;
+        // Shared by every backend of one factory; its own when null.
+        std::shared_ptr<SpeechThreads> threads;
     };
 
     QtSpeechBackend();
@@ -40,6 +53,7 @@ public:
     ~QtSpeechBackend() override;
 
     bool attach() override;
+    bool attaching() const override;
     QList<SpeechVoice> voices() override;
     bool setVoice(const QString& description) override;
     void setRate(int rate) override;
@@ -52,6 +66,8 @@ public:
     QString currentVoice() const;
     // Why attach() failed, when it did.
     QString attachError() const;
+    // Synthesiser threads, of this backend or before it, not yet ended.
+    int threadsAlive() const;
 
     // What Qt offers here.
     static QStringList availableEngines();
@@ -62,8 +78,15 @@ public:
     // -10..10 onto Qt's -1.0..1.0.
     static double QtRate(int rate);
 
+Q_SIGNALS:
+    // The synthesiser said it began speaking this text.
+    void begun(const QString& text);
+
 private:
-    bool attachEngine(const QString& engine);
+    void TryNext();
+    void StartEngine(const QString& engine);
+    void AttachTimedOut();
+    void Attached(bool ok);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -32,9 +32,14 @@ class SpeechBackend : public QObject {
 public:
     using QObject::QObject;
 
-    // Attaches to the synthesiser. False when none can be reached at all:
-    // the engine is then not created and nothing is said to the user.
+    // Starts attaching to the synthesiser. True when it is attached at
+    // once. False when none can be reached at all (the engine is then not
+    // created and nothing is said to the user), or, while attaching() is
+    // true, when the answer comes later as attachFinished().
     virtual bool attach() = 0;
+    // An attach() is on its way: a synthesiser that takes seconds to start
+    // answers with attachFinished() rather than keeping its caller waiting.
+    virtual bool attaching() const { return false; }
     // The installed voices, in the synthesiser's order. Throws SpeechError
     // when they cannot be listed.
     virtual QList<SpeechVoice> voices() = 0;
@@ -53,10 +58,16 @@ public:
     virtual void skip() = 0;
 
 Q_SIGNALS:
-    // A text given to speak() has been said to its end (or was given up
-    // by a synthesiser that never said it started). Texts finish in the
-    // order they were given; skip() finishes none.
+    // The answer to an attach() that returned false while attaching():
+    // true when the synthesiser is now attached.
+    void attachFinished(bool ok);
+    // A text given to speak() has been said to its end. Texts finish in
+    // the order they were given; skip() finishes none.
     void spoken(const QString& text);
+    // A text given to speak() was given up without ever being said (the
+    // synthesiser never began it). Nothing after it is spoken by this
+    // synthesiser.
+    void notSpoken(const QString& text);
     // The synthesiser failed at any time (no audio device, the daemon went
     // away). The engine becomes not ready; nothing blocks or crashes.
     void failed(const QString& reason);

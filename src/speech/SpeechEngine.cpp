@@ -55,6 +55,7 @@ struct TfrmSAPI51::Private {
     std::shared_ptr<bool> questionOpen = std::make_shared<bool>(false);
 
     bool attached = false;
+    bool attaching = false;
     bool ready = false;
     bool asked = false;
     QList<SpeechVoice> installed; // as last listed, for the locale preference
@@ -73,18 +74,41 @@ TfrmSAPI51::TfrmSAPI51(std::unique_ptr<SpeechBackend> backend, SettingsStore& se
         return;
     connect(d->backend.get(), &SpeechBackend::failed, this, [this](const QString& reason) { Fail(reason); });
 
+    connect(d->backend.get(), &SpeechBackend::attachFinished, this, &TfrmSAPI51::OnAttached);
+
+    bool now = false;
     try {
-        d->attached = d->backend->attach();
+        now = d->backend->attach();
     } catch (const std::exception& e) {
         qCWarning(lcSpeech) << "attaching to the synthesiser failed:" << e.what();
-        d->attached = false;
     }
-    if (!d->attached) {
-        // Nothing to speak with at all: speech stays off without a word.
-        qCInfo(lcSpeech) << "no synthesiser could be reached; speech is off";
+    if (now) {
+        d->attached = true;
+        SetUp();
         return;
     }
+    d->attaching = d->backend->attaching();
+    if (!d->attaching) {
+        // Nothing to speak with at all: speech stays off without a word.
+        qCInfo(lcSpeech) << "no synthesiser could be reached; speech is off";
+    }
+}
 
+void TfrmSAPI51::OnAttached(bool ok)
+{
+    if (!d->attaching)
+        return;
+    d->attaching = false;
+    d->attached = ok;
+    if (ok)
+        SetUp();
+    else
+        qCInfo(lcSpeech) << "no synthesiser could be reached; speech is off";
+    Q_EMIT attachDone();
+}
+
+void TfrmSAPI51::SetUp()
+{
     try {
         ListVoices();
         SelectStoredVoice();
@@ -119,6 +143,11 @@ bool TfrmSAPI51::ready() const
 bool TfrmSAPI51::attached() const
 {
     return d->attached;
+}
+
+bool TfrmSAPI51::attaching() const
+{
+    return d->attaching;
 }
 
 SpeechBackend* TfrmSAPI51::backend() const

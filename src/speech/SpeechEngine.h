@@ -24,7 +24,9 @@ QString SayText(const QString& sayString);
 // installed voices (cbVoices, sorted by description), the selected voice,
 // the rate (tbRate, -10..10) and the speaking. It
 // initialises itself on construction: voices, the stored voice name, the
-// stored rate (Text2Speech/SpeedSAPI5.1). A failed initialisation leaves it
+// stored rate (Text2Speech/SpeedSAPI5.1); a synthesiser that takes its time
+// to start finishes this later and says so with attachDone(). A failed
+// initialisation leaves it
 // not ready for its whole life and asks the Text2Speech/ShowErrorMsg2
 // question; a backend failure later makes it not ready too.
 class TfrmSAPI51 : public QObject {
@@ -38,6 +40,9 @@ public:
     // False when no synthesiser could be reached at creation: such an
     // engine never speaks and its creator discards it.
     bool attached() const;
+    // The synthesiser is still starting: attachDone() follows, after which
+    // attached() and ready() tell how it went.
+    bool attaching() const;
     SpeechBackend* backend() const;
     // Engines that share a gate never stack their start-up questions.
     void shareQuestionGate(std::shared_ptr<bool> gate);
@@ -67,11 +72,15 @@ public:
     void btnStopClick();
 
 Q_SIGNALS:
+    // The synthesiser that was still starting at creation has answered.
+    void attachDone();
     void readyChanged(bool ready);
     // Speaking was stopped: what the synthesiser had queued is dropped.
     void stopped();
 
 private:
+    void OnAttached(bool ok);
+    void SetUp();
     void ListVoices();
     void SelectStoredVoice();
     int PreferredLocaleIndex(const QLocale& wanted) const;
@@ -122,10 +131,11 @@ public:
     void setVoiceName(const QString& name);
 
     // Marks speech not ready, discards any engine and creates a new one;
-    // a failure starts the attempts after a back-off. Waits for the
-    // synthesiser in an event loop; asked for again meanwhile, it creates
-    // once more when the first is done. What is said while it waits is
-    // kept and spoken when the engine is ready.
+    // a failure starts the attempts after a back-off. Returns at once: a
+    // synthesiser that takes its time to start becomes the engine when it
+    // answers. Asked for again meanwhile, it creates once more when the
+    // first is done. What is said while it starts is kept and spoken when
+    // the engine is ready.
     void Recreate();
     // Creates an engine only when none exists.
     void CreateIfMissing();
@@ -133,7 +143,9 @@ public:
     // finds speech switched off) and ends the attempts after a failure;
     // the next creation may speak again.
     void MarkNotReady();
-    TfrmSAPI51* engine() const; // null when none
+    TfrmSAPI51* engine() const; // null when none (also while one starts)
+    // A synthesiser is starting.
+    bool starting() const;
 
     bool ready() const;
     // Speaks the text; without a ready engine it is kept for the next one
@@ -158,7 +170,10 @@ Q_SIGNALS:
 
 private:
     void Create(bool quiet);
+    void Created(bool quiet);
     void CreateEngine(bool quiet);
+    void StartingDone();
+    void Adopt(std::unique_ptr<TfrmSAPI51> engine);
     void Speak(SpeechRequest request);
     void SayKept();
     void EngineLost(const QString& reason);

@@ -25,9 +25,14 @@ struct SpeechService::Private {
     Timing timing;
     QString voiceName = QStringLiteral("ERROR");
     std::unique_ptr<TfrmSAPI51> engine;
+    // An engine whose synthesiser is still starting; it becomes the engine
+    // when it answers.
+    std::unique_ptr<TfrmSAPI51> starting;
+    bool startingQuiet = false;
     bool ready = false;
-    // A creation waits for its synthesiser in an event loop, in which
-    // another creation may be asked for.
+    // A synthesiser may call back while it is being made, and a creation
+    // may be asked for while one starts: it is made again once that one is
+    // done, never beside it.
     bool creating = false;
     bool createAgain = false;
     // Speech was asked for (and not switched off since): failures are
@@ -65,10 +70,12 @@ SpeechService::SpeechService(SettingsStore& settings, UserMessages& messages, Sp
 
 SpeechService::~SpeechService()
 {
-    // The engine goes first: its signals reach into the backlog.
-    if (d->engine)
-        d->engine->disconnect(this);
-    d->engine.reset();
+    // The engines go first: their signals reach into the backlog.
+    for (std::unique_ptr<TfrmSAPI51>* e : {&d->starting, &d->engine}) {
+        if (*e)
+            (*e)->disconnect(this);
+        e->reset();
+    }
 }
 
 QString SpeechService::voiceName() const
@@ -90,7 +97,7 @@ void SpeechService::Recreate()
 void SpeechService::Create(bool quiet)
 {
     d->wanted = true;
-    if (d->creating) {
+    if (d->creating || d->starting) {
         // Two synthesisers starting at once would share a library's global
         // voices (flite); the newest settings win once this one is done.
         d->createAgain = true;
@@ -98,12 +105,20 @@ void SpeechService::Create(bool quiet)
     }
     d->retry->stop();
     d->creating = true;
-    do {
-        d->createAgain = false;
-        CreateEngine(quiet);
-    } while (d->createAgain);
+    d->createAgain = false;
+    CreateEngine(quiet);
     d->creating = false;
+    if (!d->starting)
+        Created(quiet);
+}
 
+void SpeechService::Created(bool quiet)
+{
+    if (d->createAgain) {
+        d->createAgain = false;
+        Create(quiet);
+        return;
+    }
     if (ready())
         SayKept();
     else
@@ -141,9 +156,33 @@ void SpeechService::CreateEngine(bool quiet)
         qCWarning(lcSpeech) << "the speech engine could not be created:" << e.what();
         return;
     }
+    engine->shareQuestionGate(quiet ? d->quietGate : d->questionGate);
+    if (engine->attaching()) {
+        // What is said meanwhile is kept, and said once it is ready. Queued:
+        // the engine may be discarded, which it must not be while it is
+        // still telling of its answer.
+        d->starting = std::move(engine);
+        d->startingQuiet = quiet;
+        connect(d->starting.get(), &TfrmSAPI51::attachDone, this, &SpeechService::StartingDone, Qt::QueuedConnection);
+        return;
+    }
+    Adopt(std::move(engine));
+}
+
+void SpeechService::StartingDone()
+{
+    if (!d->starting)
+        return;
+    std::unique_ptr<TfrmSAPI51> engine = std::move(d->starting);
+    engine->disconnect(this);
+    Adopt(std::move(engine));
+    Created(d->startingQuiet);
+}
+
+void SpeechService::Adopt(std::unique_ptr<TfrmSAPI51> engine)
+{
     if (!engine->attached())
         return;
-    engine->shareQuestionGate(quiet ? d->quietGate : d->questionGate);
     connect(engine.get(), &TfrmSAPI51::readyChanged, this, [this](bool r) {
         if (!r)
             EngineLost(QStringLiteral("the synthesiser failed"));
@@ -155,6 +194,10 @@ void SpeechService::CreateEngine(bool quiet)
         d->backlog.dropHandedOver();
     });
     connect(engine->backend(), &SpeechBackend::spoken, this, &SpeechService::OnSpoken);
+    connect(engine->backend(), &SpeechBackend::notSpoken, this, [this](const QString& text) {
+        // Not heard: kept for the next engine, as everything after it.
+        EngineLost(QStringLiteral("the synthesiser gave up \"%1\" without saying it").arg(text));
+    });
     d->ready = engine->ready();
     if (d->volume != 100)
         engine->backend()->setVolume(d->volume);
@@ -165,7 +208,7 @@ void SpeechService::CreateEngine(bool quiet)
 
 void SpeechService::CreateIfMissing()
 {
-    if (!d->engine)
+    if (!d->engine && !d->starting)
         Recreate();
 }
 
@@ -179,6 +222,11 @@ void SpeechService::MarkNotReady()
 TfrmSAPI51* SpeechService::engine() const
 {
     return d->engine.get();
+}
+
+bool SpeechService::starting() const
+{
+    return d->starting != nullptr;
 }
 
 bool SpeechService::ready() const
@@ -227,7 +275,7 @@ void SpeechService::say(SpeechRequest request)
         Speak(std::move(request));
         return;
     }
-    if (d->wanted || d->creating) {
+    if (d->wanted || d->creating || d->starting) {
         d->backlog.keep(std::move(request));
         return;
     }
@@ -310,7 +358,7 @@ void SpeechService::EngineLost(const QString& reason)
 void SpeechService::ScheduleRetry()
 {
     // While creating, the creation decides when it is done.
-    if (!d->wanted || d->creating || d->retry->isActive() || d->timing.backOffMs.isEmpty())
+    if (!d->wanted || d->creating || d->starting || d->retry->isActive() || d->timing.backOffMs.isEmpty())
         return;
     const QList<int>& steps = d->timing.backOffMs;
     const int ms = steps.at(std::min<qsizetype>(d->failures, steps.size() - 1));
@@ -321,7 +369,7 @@ void SpeechService::ScheduleRetry()
 
 void SpeechService::Retry()
 {
-    if (!d->wanted || ready())
+    if (!d->wanted || ready() || d->starting)
         return;
     Create(true);
 }

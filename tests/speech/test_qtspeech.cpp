@@ -66,12 +66,13 @@ private Q_SLOTS:
         temp.setUser(QStringLiteral("Text2Speech"), QStringLiteral("ShowErrorMsg2"), QStringLiteral("0"));
         RecordingMessages messages;
         QtSpeechBackend::Options options;
-        // A speech daemon spawned on demand on a busy machine takes seconds;
-        // one left behind still starting has crashed inside libspeechd.
-        options.attachTimeoutMs = 30000;
         auto backend = std::make_unique<QtSpeechBackend>(options);
         QtSpeechBackend* qt = backend.get();
         TfrmSAPI51 engine(std::move(backend), temp.settings(), messages, QStringLiteral("ERROR"));
+        QSignalSpy attached(&engine, &TfrmSAPI51::attachDone);
+        if (engine.attaching())
+            QVERIFY(attached.wait(options.attachTimeoutMs + 5000));
+        QVERIFY(!engine.attaching());
         if (!engine.attached()) {
             QVERIFY(!engine.ready());
             QSKIP(qPrintable(QStringLiteral("no engine could be started: ") + qt->attachError()));
@@ -93,6 +94,37 @@ private Q_SLOTS:
         }
         engine.btnStopClick();
         QVERIFY(messages.questions.isEmpty()); // switched off above
+    }
+
+    // attach() never holds up its caller: a synthesiser starts on its own
+    // thread, taking seconds for speech-dispatcher's voice list, and
+    // answers with attachFinished(). No engine that exists: the answer is
+    // at once.
+    void attachReturnsAtOnce_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("missing") << QStringLiteral("no-such-engine");
+        for (const QString& e : QtSpeechBackend::availableEngines())
+            QTest::newRow(qPrintable(e)) << e;
+    }
+
+    void attachReturnsAtOnce()
+    {
+        QFETCH(QString, engine);
+        QtSpeechBackend::Options options;
+        options.engines = QStringList{engine};
+        QtSpeechBackend backend(options);
+        QSignalSpy answered(&backend, &SpeechBackend::attachFinished);
+        QVERIFY(!backend.attach());
+        QVERIFY(backend.attaching());
+        QVERIFY(answered.isEmpty());
+        QVERIFY(answered.wait(options.attachTimeoutMs + 5000));
+        QVERIFY(!backend.attaching());
+        QCOMPARE(answered.at(0).at(0).toBool(), !backend.engineName().isEmpty());
+        if (engine == QLatin1String("no-such-engine"))
+            QVERIFY(!answered.at(0).at(0).toBool());
+        if (answered.at(0).at(0).toBool())
+            QVERIFY(backend.attach());
     }
 
     // The main window re-creates the engine at every connection: the old
@@ -118,13 +150,22 @@ private Q_SLOTS:
         QtSpeechBackend::Options options;
         if (!engine.isEmpty())
             options.engines = QStringList{engine};
-        // A speech daemon spawned on demand on a busy machine takes seconds;
-        // one left behind still starting has crashed inside libspeechd.
-        options.attachTimeoutMs = 30000;
-        SpeechService speech(temp.settings(), messages, QtSpeechBackendFactory(options));
+        // What each synthesiser said it began: a text counts as spoken only
+        // when it really was.
+        QStringList begun;
+        const SpeechBackendFactory make = QtSpeechBackendFactory(options);
+        const SpeechBackendFactory watched = [&make, &begun]() -> std::unique_ptr<SpeechBackend> {
+            std::unique_ptr<SpeechBackend> b = make();
+            QObject::connect(static_cast<QtSpeechBackend*>(b.get()), &QtSpeechBackend::begun, b.get(),
+                             [&begun](const QString& text) { begun << text; });
+            return b;
+        };
+        SpeechService speech(temp.settings(), messages, watched);
         QStringList outcomes;
         for (int i = 0; i < 3; ++i) {
             speech.Recreate();
+            // Creation returns at once; the synthesiser answers later.
+            QTRY_VERIFY_WITH_TIMEOUT(!speech.starting(), options.attachTimeoutMs + 5000);
             if (i == 0 && !speech.ready())
                 QSKIP("no engine could be started here");
             QVERIFY2(speech.ready(), qPrintable(QStringLiteral("creation %1").arg(i + 1)));
@@ -138,6 +179,7 @@ private Q_SLOTS:
             if (i == 0 && outcomes.isEmpty() && m_why.size() > 0)
                 QSKIP(qPrintable(QStringLiteral("nothing to speak into here: ") + m_why));
             QCOMPARE(outcomes.value(i), text + ": spoken");
+            QCOMPARE(begun.value(i), SayText(text));
         }
         QVERIFY(messages.questions.isEmpty());
     }

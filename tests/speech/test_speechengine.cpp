@@ -507,6 +507,94 @@ private Q_SLOTS:
         QCOMPARE(f.speech->retryInMs(), 5000);
     }
 
+    // A text the synthesiser gives up without ever saying it was not
+    // heard: its call is not done, the text is kept, and the engine counts
+    // as lost (an engine that drops one text is not trusted with the next).
+    void givenUpTextIsNotSaid()
+    {
+        Service f;
+        f.script->givesUp = true;
+        f.speech->Recreate();
+        QVERIFY(f.speech->ready());
+        f.say(QStringLiteral("Rum 1"));
+        QVERIFY(f.outcomes.isEmpty());
+        QVERIFY(!f.speech->ready());
+        QCOMPARE(f.speech->keptCount(), 1);
+        QCOMPARE(f.speech->retryInMs(), 5000);
+        f.say(QStringLiteral("Rum 2"));
+        QCOMPARE(f.script->spoken, QStringList{"Rum 1"});
+
+        f.script->givesUp = false;
+        QVERIFY(f.retry().ring());
+        QCOMPARE(f.outcomes, QStringList({"Rum 1: spoken", "Rum 2: spoken"}));
+        settle();
+    }
+
+    // A synthesiser that takes its time to start does not hold up its
+    // caller: creation returns at once, what is said meanwhile is kept,
+    // and the engine is finished when the synthesiser answers. Asked for
+    // again meanwhile, nothing starts beside it; it is made again after.
+    void slowStartReturnsAtOnce_data()
+    {
+        QTest::addColumn<bool>("attaches");
+        QTest::addColumn<bool>("askedAgain");
+        QTest::newRow("attaches") << true << false;
+        QTest::newRow("fails") << false << false;
+        QTest::newRow("asked again while starting") << true << true;
+    }
+
+    void slowStartReturnsAtOnce()
+    {
+        QFETCH(bool, attaches);
+        QFETCH(bool, askedAgain);
+        Service f;
+        f.script->attachesLater = true;
+        QSignalSpy changed(f.speech.get(), &SpeechService::engineChanged);
+        f.speech->Recreate();
+        QCOMPARE(f.script->attachCalls, 1);
+        QVERIFY(f.speech->starting());
+        QVERIFY(!f.speech->ready());
+        QVERIFY(!f.speech->engine());
+        QVERIFY(!f.retry().isActive());
+        f.say(QStringLiteral("Rum 1"));
+        QCOMPARE(f.speech->keptCount(), 1);
+        QVERIFY(f.script->spoken.isEmpty());
+        f.speech->CreateIfMissing();
+        QCOMPARE(f.script->backendsMade, 1);
+        QVERIFY(!f.retry().ring()); // not armed while starting
+        if (askedAgain) {
+            f.speech->Recreate();
+            QCOMPARE(f.script->backendsMade, 1);
+        }
+
+        f.script->attachFails = !attaches;
+        f.script->live->finishAttach();
+        settle();
+        if (askedAgain) {
+            QCOMPARE(f.script->backendsMade, 2);
+            QVERIFY(f.speech->starting());
+            QVERIFY(f.script->spoken.isEmpty());
+            f.script->live->finishAttach();
+            settle();
+        }
+        QVERIFY(!f.speech->starting());
+        if (attaches) {
+            QVERIFY(f.speech->ready());
+            QVERIFY(f.speech->engine());
+            QCOMPARE(f.outcomes, QStringList{"Rum 1: spoken"});
+            QCOMPARE(f.script->spoken, QStringList{"Rum 1"});
+            QVERIFY(!f.retry().isActive());
+            QCOMPARE(changed.count(), askedAgain ? 3 : 1);
+        } else {
+            QVERIFY(!f.speech->ready());
+            QVERIFY(!f.speech->engine());
+            QVERIFY(f.outcomes.isEmpty());
+            QCOMPARE(f.speech->keptCount(), 1);
+            QCOMPARE(f.speech->retryInMs(), 5000);
+            QVERIFY(f.messages.questions.isEmpty());
+        }
+    }
+
     // A failure that passes: the very next engine speaks what was missed.
     void oneFailureWhileSpeaking()
     {

@@ -21,7 +21,19 @@ bool FakeSpeechBackend::attach()
     m_script->calls << QStringLiteral("attach");
     if (m_script->duringAttach)
         m_script->duringAttach();
+    if (m_script->attachesLater) {
+        m_attaching = true;
+        return false;
+    }
     return !m_script->attachFails;
+}
+
+void FakeSpeechBackend::finishAttach()
+{
+    if (!m_attaching)
+        return;
+    m_attaching = false;
+    Q_EMIT attachFinished(!m_script->attachFails);
 }
 
 QList<SpeechVoice> FakeSpeechBackend::voices()
@@ -67,7 +79,9 @@ void FakeSpeechBackend::speak(const QString& text)
     if (m_script->speakThrows)
         throw SpeechError("the synthesiser is gone");
     m_script->spoken << text;
-    if (m_script->hangs)
+    if (m_script->givesUp)
+        Q_EMIT notSpoken(text);
+    else if (m_script->hangs)
         m_unfinished << text;
     else
         Q_EMIT spoken(text);

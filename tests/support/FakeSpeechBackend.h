@@ -33,6 +33,12 @@ public:
         // Takes texts but never says it has finished one, as a synthesiser
         // stuck inside a call; otherwise each text is finished at once.
         bool hangs = false;
+        // Takes texts and gives each up without saying it, as a
+        // synthesiser that never begins them.
+        bool givesUp = false;
+        // Answers attach() later, when the test calls finishAttach(), as a
+        // synthesiser that takes seconds to start.
+        bool attachesLater = false;
         // Runs inside attach(), as a synthesiser that takes its time to
         // start (a test may run the event loop here).
         std::function<void()> duringAttach;
@@ -55,6 +61,7 @@ public:
     ~FakeSpeechBackend() override;
 
     bool attach() override;
+    bool attaching() const override { return m_attaching; }
     QList<SpeechVoice> voices() override;
     bool setVoice(const QString& description) override;
     void setRate(int rate) override;
@@ -67,6 +74,8 @@ public:
     void fail(const QString& reason = QStringLiteral("no audio device")) { Q_EMIT failed(reason); }
     // A hanging synthesiser that comes to and finishes its oldest text.
     void finishOldest();
+    // A synthesiser that attachesLater answers (attachFails decides how).
+    void finishAttach();
 
     // A factory that makes backends on this script.
     static SpeechBackendFactory factory(std::shared_ptr<Script> script);
@@ -74,6 +83,7 @@ public:
 private:
     std::shared_ptr<Script> m_script;
     QStringList m_unfinished;
+    bool m_attaching = false;
 };
 
 } // namespace tesk::test
