@@ -558,36 +558,28 @@ void TestBoardWidget::replacedListForgetsOverflowBoxes()
     // Between a new list and its paint the "+N väntande" boxes are the old
     // list's: a move onto one then offers nothing, rather than names of
     // calls that may have been confirmed since.
-    TCallList list;
-    list.push_back(MakeCallWith(QStringLiteral("Dr. Berg"), 21, 0x00C000, 60, 0));
-    RecordingMessages messages;
-    QStringList sent;
-    CallBoardWidget widget{list, messages, [&](const QString& frame) {
-                               sent << frame;
-                               return true;
-                           }};
-    BoardSettings s;
-    s.FPaintEffect = false;
-    widget.setBoardSettings(s);
-    widget.resize(600, 400);
-    widget.PaintBox1Paint();
-    QCOMPARE(widget.renderer().overflowBoxes().size(), std::size_t(1));
-    const QPoint p = centre(widget.renderer().overflowBoxes().front().ViewRect);
+    Fixture f;
+    f.list.clear();
+    f.list.push_back(MakeCallWith(QStringLiteral("Dr. Berg"), 21, 0x00C000, 60, 0));
+    f.widget.callListReplaced();
+    f.widget.PaintBox1Paint();
+    QCOMPARE(f.widget.renderer().overflowBoxes().size(), std::size_t(1));
+    const QPoint p = centre(f.widget.renderer().overflowBoxes().front().ViewRect);
 
-    list.clear();
-    list.push_back(MakeCallWith(QStringLiteral("Dr. Berg"), 21, 0x00C000, 1, 7));
-    widget.callListReplaced();
-    widget.PaintBox1MouseMove(p.x(), p.y());
-    QCOMPARE(widget.selection(), CallSelection{});
-    widget.PaintBox1DblClick(p.x(), p.y());
-    QVERIFY(messages.balloons.empty());
-    QVERIFY(sent.isEmpty());
+    f.list.clear();
+    f.list.push_back(MakeCallWith(QStringLiteral("Dr. Berg"), 21, 0x00C000, 1, 7));
+    f.widget.callListReplaced();
+    f.widget.PaintBox1MouseMove(p.x(), p.y());
+    QCOMPARE(f.widget.selection(), CallSelection{});
+    f.widget.PaintBox1DblClick(p.x(), p.y());
+    QVERIFY(f.messages.balloons.empty());
+    QVERIFY(f.sent.isEmpty());
 
     // Once drawn, the new list has no such box.
-    widget.PaintBox1Paint();
-    QVERIFY(widget.renderer().overflowBoxes().empty());
-    widget.PaintBox1MouseMove(p.x() + 1, p.y());
-    QVERIFY(!widget.selection().hasHiddenCallers);
+    f.widget.PaintBox1Paint();
+    QVERIFY(f.widget.renderer().overflowBoxes().empty());
+    f.widget.PaintBox1MouseMove(p.x() + 1, p.y());
+    QVERIFY(!f.widget.selection().hasHiddenCallers);
 }
 
 void TestBoardWidget::paintFailureShownOnce()

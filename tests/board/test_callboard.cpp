@@ -1239,12 +1239,22 @@ void TestCallBoard::firstBoxLikeTheRest_data()
     QTest::addColumn<QSize>("board");
     QTest::addColumn<int>("resources");
     QTest::addColumn<bool>("fill");
-    // The demo's board: the header's font is larger than a call's box takes.
-    QTest::newRow("columns, demo board, filled") << 0 << QSize(1200, 650) << 5 << true;
-    QTest::newRow("columns, demo board") << 0 << QSize(1200, 650) << 5 << false;
-    QTest::newRow("columns, many resources") << 0 << QSize(1200, 650) << 9 << false;
-    QTest::newRow("rows, demo board") << 1 << QSize(1200, 650) << 5 << false;
+    // Boards on which the header's font is larger than a call's box takes,
+    // so that the first call's text is shrunk from it: each of these drew
+    // its first box at a smaller size than the rest while the shrink
+    // settled for the first size that fitted.
+    QTest::newRow("columns, demo board size, one resource") << 0 << QSize(1200, 650) << 1 << false;
+    QTest::newRow("columns, demo board size, two resources, filled") << 0 << QSize(1200, 650) << 2 << true;
+    QTest::newRow("columns, demo board size, many resources") << 0 << QSize(1200, 650) << 8 << false;
+    QTest::newRow("columns, 1024x768") << 0 << QSize(1024, 768) << 3 << false;
+    QTest::newRow("columns, 1366x768") << 0 << QSize(1366, 768) << 4 << false;
+    QTest::newRow("columns, 800x600, filled") << 0 << QSize(800, 600) << 3 << true;
     QTest::newRow("columns, 1080p") << 0 << QSize(1920, 1080) << 7 << false;
+    QTest::newRow("columns, 1080p, one resource, filled") << 0 << QSize(1920, 1080) << 1 << true;
+    QTest::newRow("rows, demo board size") << 1 << QSize(1200, 650) << 3 << false;
+    QTest::newRow("rows, demo board size, filled") << 1 << QSize(1200, 650) << 4 << true;
+    QTest::newRow("rows, 1280x720") << 1 << QSize(1280, 720) << 7 << false;
+    QTest::newRow("rows, 640x480") << 1 << QSize(640, 480) << 2 << false;
 }
 
 void TestCallBoard::firstBoxLikeTheRest()
