@@ -157,6 +157,7 @@ private slots:
     void disconnectedBoardSaysSo_data();
     void disconnectedBoardSaysSo();
     void overflowBoxShowsHiddenCallers();
+    void replacedListForgetsOverflowBoxes();
     void paintFailureShownOnce();
     void exposurePaintsTheBoard();
     void rotationTimer_data();
@@ -358,6 +359,12 @@ void TestBoardWidget::actionsConfirmWhatThePointerMovedOnto_data()
         {"calls cleared", none, ""},
         {"new list not drawn yet", none, ""},
         {"pointer was last seen over the second call", ett, "¤COMING:11:101:COMING¤"},
+        // A layout anew without a new list: what the pointer was moved onto
+        // counts only while it is still under the pointer.
+        {"resized under a resting pointer", none, ""},
+        {"maximised under a resting pointer", none, ""},
+        {"layout changed to rows under a resting pointer", none, ""},
+        {"resized by a pixel, the call still under the pointer", ett, "¤COMING:11:101:COMING¤"},
     };
     for (const Row& row : rows) {
         for (const char* action : {"double-click", "menu"}) {
@@ -371,6 +378,8 @@ void TestBoardWidget::actionsConfirmWhatThePointerMovedOnto_data()
     QTest::newRow("nothing, keyboard menu") << "nothing" << "keyboard menu" << ett << "¤COMING:11:101:COMING¤";
     QTest::newRow("call inserted above, keyboard menu") << "call inserted above" << "keyboard menu" << none << "";
     QTest::newRow("new list not drawn yet, keyboard menu") << "new list not drawn yet" << "keyboard menu" << none << "";
+    QTest::newRow("resized under a resting pointer, keyboard menu")
+        << "resized under a resting pointer" << "keyboard menu" << none << "";
 }
 
 void TestBoardWidget::actionsConfirmWhatThePointerMovedOnto()
@@ -396,6 +405,20 @@ void TestBoardWidget::actionsConfirmWhatThePointerMovedOnto()
         f.widget.PaintBox1Paint();
         f.move(f.point(QStringLiteral("background")));
         f.move(p);
+    } else if (change.endsWith(QLatin1String("under a resting pointer")) || change.startsWith(QLatin1String("resized"))) {
+        if (change.startsWith(QLatin1String("resized by a pixel")))
+            f.widget.resize(901, 600);
+        else if (change.startsWith(QLatin1String("resized")))
+            f.widget.resize(300, 600);
+        else if (change.startsWith(QLatin1String("maximised")))
+            f.widget.resize(1800, 1200);
+        else {
+            BoardSettings rows;
+            rows.FPaintEffect = false;
+            rows.TESKShowMode = 1;
+            f.widget.setBoardSettings(rows);
+        }
+        f.widget.PaintBox1Paint(); // the repaint the change asked for; the pointer has not moved
     } else if (change != QLatin1String("nothing")) {
         f.list = changedList(change == QLatin1String("same list again") ? QString() : change);
         f.widget.callListReplaced();
@@ -528,6 +551,35 @@ void TestBoardWidget::overflowBoxShowsHiddenCallers()
     // Its menu offers nothing to confirm.
     widget.PopupMenu1Popup();
     QCOMPARE(widget.Bekrfta1()->text(), QStringLiteral("Ingen kallelse markerad"));
+}
+
+void TestBoardWidget::replacedListForgetsOverflowBoxes()
+{
+    // Between a new list and its paint the "+N väntande" boxes are the old
+    // list's: a move onto one then offers nothing, rather than names of
+    // calls that may have been confirmed since.
+    Fixture f;
+    f.list.clear();
+    f.list.push_back(MakeCallWith(QStringLiteral("Dr. Berg"), 21, 0x00C000, 60, 0));
+    f.widget.callListReplaced();
+    f.widget.PaintBox1Paint();
+    QCOMPARE(f.widget.renderer().overflowBoxes().size(), std::size_t(1));
+    const QPoint p = centre(f.widget.renderer().overflowBoxes().front().ViewRect);
+
+    f.list.clear();
+    f.list.push_back(MakeCallWith(QStringLiteral("Dr. Berg"), 21, 0x00C000, 1, 7));
+    f.widget.callListReplaced();
+    f.widget.PaintBox1MouseMove(p.x(), p.y());
+    QCOMPARE(f.widget.selection(), CallSelection{});
+    f.widget.PaintBox1DblClick(p.x(), p.y());
+    QVERIFY(f.messages.balloons.empty());
+    QVERIFY(f.sent.isEmpty());
+
+    // Once drawn, the new list has no such box.
+    f.widget.PaintBox1Paint();
+    QVERIFY(f.widget.renderer().overflowBoxes().empty());
+    f.widget.PaintBox1MouseMove(p.x() + 1, p.y());
+    QVERIFY(!f.widget.selection().hasHiddenCallers);
 }
 
 void TestBoardWidget::paintFailureShownOnce()

@@ -54,6 +54,13 @@ BoardSettings flat(int mode = 0)
     return s;
 }
 
+// Wholly on the board, and not empty.
+bool inside(const TViewRect& r, QSize board)
+{
+    return r.Left >= 0 && r.Top >= 0 && r.Right <= board.width() && r.Bottom <= board.height() && r.Left < r.Right
+        && r.Top < r.Bottom;
+}
+
 struct Geometry {
     int U = 0;
     int V = 0;
@@ -107,8 +114,8 @@ private slots:
     void extremeNamesStayBounded();
     void resourceWithoutCallsTakesNoSlot_data();
     void resourceWithoutCallsTakesNoSlot();
-    void textSpillingFromOffTheBoard_data();
-    void textSpillingFromOffTheBoard();
+    void textSpillingOnATinyBoard_data();
+    void textSpillingOnATinyBoard();
     void textCellTopLeft_data();
     void textCellTopLeft();
     void cachedEqualsReference();
@@ -142,21 +149,25 @@ void TestCallBoard::geometry_data()
     QTest::addColumn<QList<int>>("callers");
     QTest::addColumn<bool>("showAll");
     QTest::addColumn<int>("slotCount");
-    QTest::addColumn<bool>("shrinks"); // the calls would not fit after the names' proportions
+    // Where the busiest resource's calls would not fit after the names'
+    // proportions, the boxes shrink along them until they share the length
+    // equally (the callers' short names keep the readable floor below
+    // that): the extent is then length / (busiest + 1) - 1. 0: not shrunk.
+    QTest::addColumn<int>("shrunk");
 
     const QStringList three{"anna", "dr berg", "lindqvist"};
-    QTest::newRow("landscape 1080p") << 0 << QSize(1920, 1080) << three << QList<int>{2, 0, 1} << true << 3 << false;
-    QTest::newRow("portrait 1080p") << 1 << QSize(1080, 1920) << three << QList<int>{2, 0, 1} << true << 3 << true;
-    QTest::newRow("landscape odd size") << 0 << QSize(1001, 503) << three << QList<int>{1, 1, 1} << true << 3 << false;
-    QTest::newRow("portrait odd size") << 1 << QSize(777, 601) << three << QList<int>{3, 0, 2} << true << 3 << true;
+    QTest::newRow("landscape 1080p") << 0 << QSize(1920, 1080) << three << QList<int>{2, 0, 1} << true << 3 << 0;
+    QTest::newRow("portrait 1080p") << 1 << QSize(1080, 1920) << three << QList<int>{2, 0, 1} << true << 3 << 359;
+    QTest::newRow("landscape odd size") << 0 << QSize(1001, 503) << three << QList<int>{1, 1, 1} << true << 3 << 0;
+    QTest::newRow("portrait odd size") << 1 << QSize(777, 601) << three << QList<int>{3, 0, 2} << true << 3 << 193;
     QTest::newRow("only resources with calls counted")
-        << 0 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd"} << QList<int>{1, 0, 2, 0} << false << 2 << false;
+        << 0 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd"} << QList<int>{1, 0, 2, 0} << false << 2 << 0;
     QTest::newRow("portrait only with calls counted")
-        << 1 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd"} << QList<int>{0, 0, 2, 1} << false << 2 << true;
+        << 1 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd"} << QList<int>{0, 0, 2, 1} << false << 2 << 265;
     QTest::newRow("portrait, many rows")
         << 1 << QSize(1080, 1920)
         << QStringList{"a", "bb", "ccc", "dddd", "e", "ff", "g", "hh", "i", "jj", "k", "ll", "m", "nn", "o", "pp"}
-        << QList<int>{1, 2, 0, 2, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1} << true << 16 << false;
+        << QList<int>{1, 2, 0, 2, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1} << true << 16 << 0;
     // Boards whose calls do not all fit: everyCallShownOrCounted.
 }
 
@@ -168,7 +179,7 @@ void TestCallBoard::geometry()
     QFETCH(QList<int>, callers);
     QFETCH(bool, showAll);
     QFETCH(int, slotCount);
-    QFETCH(bool, shrinks);
+    QFETCH(int, shrunk);
 
     TCallList list;
     for (int i = 0; i < names.size(); ++i)
@@ -182,23 +193,18 @@ void TestCallBoard::geometry()
 
     const bool landscape = mode == 0;
     Geometry g = expectedGeometry(list, slotCount, board.width(), board.height(), landscape);
-    // Where the busiest resource's calls do not fit after the header, the
-    // boxes shrink along them, down to the readable floor.
     int busiest = 0;
-    int rowFloor = 0;
     for (const auto& c : list) {
         if (!showAll && c->CurrentCallList.empty())
             continue;
         busiest = std::max(busiest, int(c->CurrentCallList.size()));
-        for (const auto& caller : c->CurrentCallList)
-            rowFloor = std::max(rowFloor, TextExtent(BoardFont(kFace, 10), caller->CallerName).width() + 1);
     }
-    const int columnFloor = 2 * (TextExtent(BoardFont(kFace, 10), QString()).height() + 1);
     int& along = landscape ? g.V : g.U;
     const int length = landscape ? board.height() : board.width();
     const bool fits = (along + 1) * (busiest + 1) <= length;
-    QCOMPARE(shrinks, !fits);
-    along = FitStack(along, length, busiest, landscape ? columnFloor : rowFloor, false).extent;
+    QCOMPARE(shrunk == 0, fits);
+    if (shrunk > 0)
+        along = shrunk;
     QVERIFY((along + 1) * (busiest + 1) <= length);
     const int U = g.U;
     const int V = g.V;
@@ -669,18 +675,18 @@ void TestCallBoard::resourceWithoutCallsTakesNoSlot()
     }
 }
 
-void TestCallBoard::textSpillingFromOffTheBoard_data()
+void TestCallBoard::textSpillingOnATinyBoard_data()
 {
     // A name that fits at no size keeps the size the fitting started from and
     // spills out of its box. On a board too small for even one call box at
-    // the readable floor, the one box left lies wholly past the board's
-    // edge; the name still reaches onto the board and is drawn there.
+    // the readable floor, the box shrinks below the floor rather than leave
+    // the board: it lies wholly on the board, and the name is drawn there.
     QTest::addColumn<int>("mode");
-    QTest::newRow("landscape: call below the bottom") << 0;
-    QTest::newRow("portrait: call right of the edge") << 1;
+    QTest::newRow("landscape: board lower than the floor") << 0;
+    QTest::newRow("portrait: board narrower than the floor") << 1;
 }
 
-void TestCallBoard::textSpillingFromOffTheBoard()
+void TestCallBoard::textSpillingOnATinyBoard()
 {
     QFETCH(int, mode);
     const bool landscape = mode == 0;
@@ -700,7 +706,7 @@ void TestCallBoard::textSpillingFromOffTheBoard()
         const auto [blackText, r] = paint(0xFFFFFF, path);
         const auto [whiteText, r2] = paint(0x000000, path);
         QCOMPARE(r, r2);
-        QVERIFY(r.Top >= board.height() || r.Left >= board.width()); // the box is off the board
+        QVERIFY2(inside(r, board), "a waiting call drawn past the board's edge");
         QVERIFY(blackText != whiteText);
     }
 }
@@ -1047,7 +1053,14 @@ void TestCallBoard::stackFit_data()
     QTest::newRow("short name, two calls") << 350 << 650 << 2 << 36 << false << 215 << 2;
     QTest::newRow("down to the floor") << 100 << 650 << 60 << 36 << false << 36 << 16;
     QTest::newRow("already below the floor") << 20 << 650 << 60 << 36 << false << 20 << 29;
-    QTest::newRow("tiny board") << 100 << 30 << 3 << 36 << false << 36 << 1;
+    // A floor past half the length gives way there: one box, the header's
+    // next, lies wholly on the board.
+    QTest::newRow("tiny board") << 100 << 30 << 3 << 36 << false << 14 << 1;
+    QTest::newRow("floor one past half") << 300 << 400 << 2 << 200 << false << 199 << 1;
+    QTest::newRow("floor at half") << 300 << 400 << 2 << 199 << false << 199 << 1;
+    QTest::newRow("floor wider than the board") << 498 << 400 << 3 << 520 << false << 199 << 1;
+    QTest::newRow("floor wider than the board, one call") << 498 << 400 << 1 << 520 << false << 199 << 1;
+    QTest::newRow("board of two pixels") << 10 << 2 << 1 << 36 << false << 0 << 1;
     QTest::newRow("fill: few calls, a quarter each") << 40 << 650 << 1 << 36 << true << 161 << 3;
     QTest::newRow("fill: three calls share it") << 40 << 800 << 3 << 36 << true << 199 << 3;
     QTest::newRow("fill: many calls as without") << 100 << 650 << 60 << 36 << true << 36 << 16;
@@ -1068,6 +1081,10 @@ void TestCallBoard::stackFit()
     if (expectedPlaces > 0)
         QCOMPARE(fit.places, qint64(expectedPlaces));
     QVERIFY(fit.places >= 1);
+    // The header and the boxes it has places for, the last of which may be
+    // the "+N väntande" box, all lie on the board.
+    if (busiest > 0)
+        QVERIFY((qint64(fit.extent) + 1) * (fit.places + 1) <= length);
 }
 
 namespace {
@@ -1081,12 +1098,6 @@ TCallList namedList(const QStringList& names, const QList<int>& callers)
     return list;
 }
 
-bool inside(const TViewRect& r, QSize board)
-{
-    return r.Left >= 0 && r.Top >= 0 && r.Right <= board.width() && r.Bottom <= board.height() && r.Left < r.Right
-        && r.Top < r.Bottom;
-}
-
 } // namespace
 
 void TestCallBoard::everyCallShownOrCounted_data()
@@ -1097,28 +1108,41 @@ void TestCallBoard::everyCallShownOrCounted_data()
     QTest::addColumn<QList<int>>("callers");
     QTest::addColumn<bool>("showAll");
     QTest::addColumn<bool>("allShown"); // no "+N väntande" box expected
+    QTest::addColumn<QString>("firstCaller"); // in place of the first resource's first caller's name
 
     const QStringList five{"Undersköterska Märta Ödlund", "Dr. Berg", "Lindqvist", "Karin", "Barnmorskan"};
-    QTest::newRow("rows, long names") << 1 << QSize(1200, 650) << five << QList<int>{2, 1, 3, 0, 1} << true << true;
+    QTest::newRow("rows, long names") << 1 << QSize(1200, 650) << five << QList<int>{2, 1, 3, 0, 1} << true << true << QString();
     QTest::newRow("rows, long names, portrait screen")
-        << 1 << QSize(1080, 1920) << five << QList<int>{2, 1, 3, 0, 1} << true << true;
+        << 1 << QSize(1080, 1920) << five << QList<int>{2, 1, 3, 0, 1} << true << true << QString();
     QTest::newRow("columns, a single short name") << 0 << QSize(1200, 650) << QStringList{"Dr. Berg"} << QList<int>{2}
-                                                  << true << true;
+                                                  << true << true << QString();
     QTest::newRow("columns, two short names") << 0 << QSize(1200, 650) << QStringList{"Dr. Berg", "Pia"}
-                                              << QList<int>{3, 1} << true << true;
+                                              << QList<int>{3, 1} << true << true << QString();
     QTest::newRow("columns, 60 calls") << 0 << QSize(1200, 650) << QStringList{"Dr. Berg", "Barnmorskan", "Pia"}
-                                       << QList<int>{60, 2, 0} << true << false;
+                                       << QList<int>{60, 2, 0} << true << false << QString();
     QTest::newRow("rows, 60 calls") << 1 << QSize(1200, 650) << QStringList{"Dr. Berg", "Barnmorskan"}
-                                    << QList<int>{60, 2} << true << false;
+                                    << QList<int>{60, 2} << true << false << QString();
     QTest::newRow("columns, 12 calls") << 0 << QSize(640, 480) << QStringList{"rum", "lab"} << QList<int>{12, 0}
-                                       << true << true;
+                                       << true << true << QString();
     QTest::newRow("rows, 10 calls") << 1 << QSize(640, 480) << QStringList{"rum", "lab"} << QList<int>{0, 10} << true
-                                    << false;
+                                    << false << QString();
     QTest::newRow("AlwaysShowAll 0, columns")
         << 0 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd", "eeeee"} << QList<int>{0, 0, 0, 2, 1} << false
-        << true;
+        << true << QString();
     QTest::newRow("AlwaysShowAll 0, rows") << 1 << QSize(800, 600) << QStringList{"a", "bb", "ccc", "dddd"}
-                                           << QList<int>{0, 0, 2, 1} << false << true;
+                                           << QList<int>{0, 0, 2, 1} << false << true << QString();
+    // A caller's name wider at the readable size than half the board: the
+    // rows shrink no further than half the width, so that the call, or the
+    // box that counts them, still lies on the board.
+    const QString wide = QStringLiteral("Vårdrum Öst, säng 3, patient behöver hjälp till toaletten snarast möjligt tack");
+    QTest::newRow("rows, a name wider than the board") << 1 << QSize(400, 300) << QStringList{"Dr. Berg", "Pia"}
+                                                       << QList<int>{3, 1} << true << false << wide;
+    QTest::newRow("rows, a wide name, one call each") << 1 << QSize(400, 300) << QStringList{"Dr. Berg", "Pia"}
+                                                      << QList<int>{1, 1} << true << true << wide;
+    QTest::newRow("rows, a wide name, portrait screen") << 1 << QSize(1080, 1920) << QStringList{"Dr. Berg", "Pia"}
+                                                        << QList<int>{3, 1} << true << false << wide;
+    QTest::newRow("rows, a wide name, small screen") << 1 << QSize(640, 480) << QStringList{"Dr. Berg", "Pia", "Bo"}
+                                                     << QList<int>{2, 1, 0} << true << false << wide;
 }
 
 void TestCallBoard::everyCallShownOrCounted()
@@ -1132,11 +1156,16 @@ void TestCallBoard::everyCallShownOrCounted()
     QFETCH(QList<int>, callers);
     QFETCH(bool, showAll);
     QFETCH(bool, allShown);
+    QFETCH(QString, firstCaller);
 
     BoardSettings s = flat(mode);
     s.ShowingAlwaysShowAll = showAll;
     TCallList list = namedList(names, callers);
     TCallList literal = namedList(names, callers);
+    if (!firstCaller.isEmpty()) {
+        for (TCallList* l : {&list, &literal})
+            (*l)[0]->CurrentCallList[0]->CallerName = firstCaller;
+    }
     CallBoard cb;
     CallBoard reference;
     for (CallBoard* b : {&cb, &reference}) {
@@ -1210,12 +1239,22 @@ void TestCallBoard::firstBoxLikeTheRest_data()
     QTest::addColumn<QSize>("board");
     QTest::addColumn<int>("resources");
     QTest::addColumn<bool>("fill");
-    // The demo's board: the header's font is larger than a call's box takes.
-    QTest::newRow("columns, demo board, filled") << 0 << QSize(1200, 650) << 5 << true;
-    QTest::newRow("columns, demo board") << 0 << QSize(1200, 650) << 5 << false;
-    QTest::newRow("columns, many resources") << 0 << QSize(1200, 650) << 9 << false;
-    QTest::newRow("rows, demo board") << 1 << QSize(1200, 650) << 5 << false;
+    // Boards on which the header's font is larger than a call's box takes,
+    // so that the first call's text is shrunk from it: each of these drew
+    // its first box at a smaller size than the rest while the shrink
+    // settled for the first size that fitted.
+    QTest::newRow("columns, demo board size, one resource") << 0 << QSize(1200, 650) << 1 << false;
+    QTest::newRow("columns, demo board size, two resources, filled") << 0 << QSize(1200, 650) << 2 << true;
+    QTest::newRow("columns, demo board size, many resources") << 0 << QSize(1200, 650) << 8 << false;
+    QTest::newRow("columns, 1024x768") << 0 << QSize(1024, 768) << 3 << false;
+    QTest::newRow("columns, 1366x768") << 0 << QSize(1366, 768) << 4 << false;
+    QTest::newRow("columns, 800x600, filled") << 0 << QSize(800, 600) << 3 << true;
     QTest::newRow("columns, 1080p") << 0 << QSize(1920, 1080) << 7 << false;
+    QTest::newRow("columns, 1080p, one resource, filled") << 0 << QSize(1920, 1080) << 1 << true;
+    QTest::newRow("rows, demo board size") << 1 << QSize(1200, 650) << 3 << false;
+    QTest::newRow("rows, demo board size, filled") << 1 << QSize(1200, 650) << 4 << true;
+    QTest::newRow("rows, 1280x720") << 1 << QSize(1280, 720) << 7 << false;
+    QTest::newRow("rows, 640x480") << 1 << QSize(640, 480) << 2 << false;
 }
 
 void TestCallBoard::firstBoxLikeTheRest()

@@ -139,6 +139,7 @@ private slots:
     void escalationLimit_data();
     void escalationLimit();
     void escalatedCallBlinksUntilConfirmed();
+    void escalatedHiddenCallBlinksItsCount();
     void settingsOffLeaveTheBoardAsItWas();
 };
 
@@ -466,6 +467,38 @@ void TestWaitingTime::escalatedCallBlinksUntilConfirmed()
     rig.widget.PaintBox1Paint();
     QVERIFY(rig.widget.escalatedRegion().isEmpty());
     QVERIFY(!rig.widget.blinkTimerActive());
+    QCOMPARE(rig.widget.shownImage(), rig.widget.boardImage());
+}
+
+void TestWaitingTime::escalatedHiddenCallBlinksItsCount()
+{
+    // Sixty calls, more than the column holds: the last is counted in
+    // "+N väntande", and it alone has waited past the limit.
+    TCallList list;
+    list.push_back(MakeCall(QStringLiteral("doktor anna"), 11, 0x00C000));
+    for (int i = 0; i < 60; ++i) {
+        auto caller = std::make_unique<TCaller>();
+        caller->CallerName = QStringLiteral("rum %1").arg(i);
+        caller->CallerLopnr = 100 + i;
+        caller->CallerColour = 0xFFFFFF;
+        caller->CallTimeStamp = i == 59 ? kCall - 30 * kMinute : kCall + 5 * kMinute;
+        list[0]->CurrentCallList.push_back(std::move(caller));
+    }
+    WallRig rig(waitingOn(10), std::move(list));
+    const std::vector<OverflowBox>& boxes = rig.widget.renderer().overflowBoxes();
+    QCOMPARE(boxes.size(), std::size_t(1));
+    QVERIFY(boxes.front().hiddenCallers.contains(QStringLiteral("rum 59")));
+    const TViewRect& v = boxes.front().ViewRect;
+    const QRect more(QPoint(v.Left, v.Top), QPoint(v.Right - 1, v.Bottom - 1));
+
+    rig.now = kCall + 10 * kMinute;
+    rig.widget.minuteTick();
+    QCOMPARE(rig.widget.escalatedRegion(), QRegion(more));
+    QVERIFY(rig.widget.blinkTimerActive());
+    // Framed in the contrast colour of the box's own (green) colour.
+    const QImage on = rig.widget.shownImage();
+    QCOMPARE(on.pixelColor(more.left() + 1, more.center().y()), QColor(255, 0, 255));
+    QCOMPARE(rig.widget.blinkTick(), QRegion(more));
     QCOMPARE(rig.widget.shownImage(), rig.widget.boardImage());
 }
 

@@ -170,13 +170,29 @@ void CallBoardWidget::updateEscalation(TDateTime now)
         for (const auto& call : m_callList) {
             if (!call)
                 continue;
+            bool hiddenOverdue = false;
             for (const auto& caller : call->CurrentCallList) {
-                if (!caller || caller->CallComingLopnr > 0 || caller->ViewRect.Right <= caller->ViewRect.Left
+                if (!caller || caller->CallComingLopnr > 0
                     || !WaitedLongerThan(caller->CallTimeStamp, now, m_wall.EscalateAfterMinutes))
                     continue;
+                if (caller->ViewRect.Right <= caller->ViewRect.Left) {
+                    hiddenOverdue = true; // counted in "+N väntande"
+                    continue;
+                }
                 const QRect box = toRect(caller->ViewRect);
                 m_escalated += box;
                 m_escalationMarks.emplace_back(box, EscalationFrameColour(call->CallColour, caller->CallerColour));
+            }
+            if (!hiddenOverdue)
+                continue;
+            // A call past the limit that has no box of its own must not wait
+            // unnoticed: the box that counts it blinks instead.
+            for (const OverflowBox& more : m_board.overflowBoxes()) {
+                if (more.CallLopnr != call->CallLopnr || more.ViewRect.Right <= more.ViewRect.Left)
+                    continue;
+                const QRect box = toRect(more.ViewRect);
+                m_escalated += box;
+                m_escalationMarks.emplace_back(box, EscalationFrameColour(call->CallColour, call->CallColour));
             }
         }
     }
@@ -366,10 +382,28 @@ void CallBoardWidget::reportPaintFailure(const QString& reason)
     });
 }
 
+CallSelection CallBoardWidget::hitTest(QPoint at) const
+{
+    // Until a new list is drawn its records have no rectangles yet, and the
+    // "+N väntande" boxes are still the old list's: they stand for calls
+    // that may be gone.
+    static const std::vector<OverflowBox> none;
+    return HitTestBoard(m_callList, m_listAwaitingPaint ? none : m_board.overflowBoxes(), at.x(), at.y());
+}
+
+CallSelection CallBoardWidget::selectionUnderPointer()
+{
+    // A resize, a new screen or new settings lay the board out anew without
+    // a move: the call the pointer was moved onto may no longer be under it.
+    if (m_selection != CallSelection{} && (!m_pointer || hitTest(*m_pointer) != m_selection))
+        m_selection = {};
+    return m_selection;
+}
+
 void CallBoardWidget::PaintBox1MouseMove(int x, int y)
 {
     m_pointer = QPoint(x, y);
-    m_selection = HitTestBoard(m_callList, m_board.overflowBoxes(), x, y);
+    m_selection = hitTest(*m_pointer);
 }
 
 void CallBoardWidget::pointerAt(int x, int y)
@@ -386,7 +420,7 @@ void CallBoardWidget::PopupMenu1Popup(int x, int y)
 
 void CallBoardWidget::PopupMenu1Popup()
 {
-    m_menuSelection = selection();
+    m_menuSelection = selectionUnderPointer();
     if (m_menuSelection.hasCaller) {
         QString name = m_menuSelection.CallerName;
         name.replace(QLatin1Char('&'), QStringLiteral("&&")); // shown as typed, not as a shortcut
@@ -404,7 +438,7 @@ void CallBoardWidget::menuItemChosen()
     confirm(m_menuSelection);
 }
 
-void CallBoardWidget::Bekrfta1Click() { confirm(m_selection); }
+void CallBoardWidget::Bekrfta1Click() { confirm(selectionUnderPointer()); }
 
 void CallBoardWidget::confirm(const CallSelection& selection)
 {
@@ -426,10 +460,11 @@ void CallBoardWidget::PaintBox1DblClick(int x, int y)
 
 void CallBoardWidget::PaintBox1DblClick()
 {
-    if (m_selection.hasHiddenCallers)
-        showHiddenCallers(m_selection);
+    const CallSelection under = selectionUnderPointer();
+    if (under.hasHiddenCallers)
+        showHiddenCallers(under);
     else
-        Bekrfta1Click();
+        confirm(under);
 }
 
 void CallBoardWidget::showHiddenCallers(const CallSelection& selection)

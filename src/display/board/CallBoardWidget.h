@@ -56,7 +56,8 @@ class UserMessages;
 // moves, hit-tested against the rectangles of the last paint and held as
 // numbers (never as pointers into the list), and a new list clears it: a
 // double-click confirms only a call the pointer was moved onto after it
-// was drawn, never one that a new list slid under a resting pointer. A
+// was drawn, never one that a new list slid under a resting pointer, nor
+// one that a resize or new settings moved away from under it. A
 // click or menu at a place the pointer was not last seen counts as a move
 // there (a touch screen has no moves). An open menu keeps what it offered,
 // so its item confirms the call its caption names. A confirmation that
@@ -194,6 +195,11 @@ private:
     void menuItemChosen();
     // An action at (x, y): where the pointer was not last seen, it moved there.
     void pointerAt(int x, int y);
+    // What lies at `at` on the board as last drawn.
+    CallSelection hitTest(QPoint at) const;
+    // The selection, dropped when the board was laid out anew since and
+    // something else now lies under the pointer.
+    CallSelection selectionUnderPointer();
     void confirm(const CallSelection& selection);
     void showHiddenCallers(const CallSelection& selection);
 

@@ -9,7 +9,10 @@ StackFit FitStack(int extent, qint64 length, qint64 busiest, int floor, bool fil
 {
     const qint64 k = std::max<qint64>(busiest, 0);
     const qint64 current = std::max(extent, 0);
-    const qint64 readable = std::max(floor, 0);
+    // A floor wider than half the board would leave no room for even one
+    // box after the header: the calls, and the box that counts them, would
+    // all lie past the edge. Half the board is as readable as it gets.
+    const qint64 readable = std::clamp<qint64>(floor, 0, std::max<qint64>(length / 2 - 1, 0));
     const qint64 sharing = length / (k + 1) - 1; // header and calls alike
     qint64 chosen = current;
     if (fill) {

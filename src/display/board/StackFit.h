@@ -18,7 +18,8 @@ struct StackFit {
 // (extent + 1) * (busiest + 1) of the board's `length`. When they do not
 // get it (and there are calls), the extent shrinks until they do, but never below `floor`, the
 // least extent at which a caller's name is still readable (nor ever grows
-// to reach it). With `fill` the boxes share the length equally whether
+// to reach it). The floor itself gives way at half the length, so that one
+// box always lies wholly on the board after the header. With `fill` the boxes share the length equally whether
 // they need to or not, up to a quarter of it each, and then the floor
 // holds as far as the quarter allows. A board on which everything fits
 // without `fill` keeps `extent` as it is.
