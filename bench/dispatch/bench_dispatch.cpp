@@ -31,7 +31,8 @@ public:
 class NoMessages : public UserMessages {
 public:
     void ShowInfoMessage(const QString&) override {}
-    bool AskYesNo(const QString&) override { return false; }
+    QuestionId AskYesNo(const QString&, const QObject*, Answer) override { return 0; }
+    void WithdrawQuestion(QuestionId) override {}
     void ShowBalloon(const QString&, const QString&, const BalloonTarget&, int, int) override {}
 };
 
