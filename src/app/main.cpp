@@ -1,6 +1,7 @@
 #include "InformationRequest.h"
 
 #include "common/BuildHandover.h"
+#include "display/BuildHandoverWiring.h"
 #include "common/ClientIdentity.h"
 #include "common/LogFile.h"
 #include "common/ServiceSupervision.h"
@@ -68,8 +69,9 @@ int main(int argc, char* argv[])
     ClientIdentity identity(settings, app.arguments().mid(1));
 
     SingleInstance instance(InstanceName);
+    const bool restarting = identity.GetParamValue(QStringLiteral("RESTARTING"), true) == QStringLiteral("1");
     if (!instance.tryAcquire()) {
-        if (identity.GetParamValue(QStringLiteral("RESTARTING"), true) != QStringLiteral("1")) {
+        if (!restarting) {
             instance.activateRunning();
             return HandedOver;
         }
@@ -101,13 +103,9 @@ int main(int argc, char* argv[])
     QObject::connect(&window, &TfrmTeskShowMain::programEnded, &app, [] { QCoreApplication::exit(NormalEnd); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      &TfrmTeskShowMain::ActivateFromOtherInstance);
-    QObject::connect(&instance, &SingleInstance::newBuildUp, &handover, &BuildHandover::newBuildUp);
-    QObject::connect(&handover, &BuildHandover::handedOver, &window, [&window] {
-        window.CloseNow = true;
-        window.close();
-    });
-    // Until the connection's next word: the reason stays readable on the wall.
-    QObject::connect(&handover, &BuildHandover::refused, window.Label1, &QLabel::setText);
+    // The new build hears whether this program hands over to it.
+    instance.setUpReportDecider([&handover] { return handover.newBuildUp(); });
+    ConnectBuildHandover(handover, window);
 
     // Under systemd: up, the connection's state, and the watchdog fed from
     // this thread's event loop.
@@ -129,12 +127,18 @@ int main(int argc, char* argv[])
     }
 
     window.show();
-    // Once the window is on screen: tell systemd, and tell the program that
-    // started this build (after an update) that it may end.
+    // Once the window is on screen: tell the program that started this build
+    // (after an update) that it may end, and tell systemd. A build started
+    // by an update becomes the unit's main process only once the old
+    // program hands over: a build it refused is on its way out.
+    QObject::connect(&instance, &SingleInstance::upAcknowledged, &supervision, &ServiceSupervision::ready);
+    QObject::connect(&instance, &SingleInstance::upUnanswered, &supervision, &ServiceSupervision::ready);
     QTimer::singleShot(0, &window, [&] {
         supervision.setStatus(window.Label1->text());
-        supervision.ready();
-        instance.reportUp();
+        if (!restarting || instance.isPrimary())
+            supervision.ready();
+        else
+            instance.reportUp();
     });
     app.exec();
     return NormalEnd;

@@ -1,12 +1,15 @@
 #include "common/BuildHandover.h"
 
 #include "common/LogCategories.h"
+#include "platform/ProcessEnd.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace tesk {
 
@@ -15,12 +18,14 @@ namespace {
 constexpr qint64 MaxRefusalFileBytes = 64 * 1024;
 }
 
-BuildHandover::BuildHandover(int limitMs, QObject* parent)
+BuildHandover::BuildHandover(int limitMs, QObject* parent, int killGraceMs)
     : QObject(parent)
     , m_limit(this)
+    , m_limitMs(std::max(0, limitMs))
+    , m_killGraceMs(std::max(0, killGraceMs))
 {
     m_limit.setSingleShot(true);
-    m_limit.setInterval(std::max(0, limitMs));
+    m_limit.setInterval(m_limitMs);
     connect(&m_limit, &QTimer::timeout, this, &BuildHandover::LimitReached);
 }
 
@@ -40,23 +45,41 @@ QString BuildHandover::RefusalFile(const QString& buildPath)
     return buildPath + QStringLiteral(".refused");
 }
 
-QString BuildHandover::RefusedText(int version)
+QString BuildHandover::RefusedText(int version, Refusal reason, int limitMs)
 {
-    return QStringLiteral("Ny version %1 startade inte - programmet forts\u00E4tter med nuvarande version")
-        .arg(version);
+    const QString why = reason == Refusal::Exited
+        ? QStringLiteral("den avslutades innan den meddelade att den var ig\u00E5ng")
+        : QStringLiteral("den meddelade inte inom %1 s att den var ig\u00E5ng").arg((limitMs + 999) / 1000);
+    return QStringLiteral("Ny version %1 startade inte (%2) - programmet forts\u00E4tter med nuvarande version")
+        .arg(version)
+        .arg(why);
+}
+
+bool BuildHandover::startDetached(const QString& program, const QStringList& arguments,
+                                  const QString& workingDirectory)
+{
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, arguments, workingDirectory, &pid))
+        return false;
+    m_startedProgram = program;
+    m_startedPid = pid;
+    return true;
 }
 
 bool BuildHandover::isRefused(const QString& path, int version) const
 {
     const QString key = BuildKey(path, version);
-    if (key.isEmpty())
-        return false;
+    // A build whose file could not be read when it was refused is known by
+    // its version alone.
+    const QString versionOnly = QString::number(version);
     QFile file(RefusalFile(path));
     if (file.size() > MaxRefusalFileBytes || !file.open(QIODevice::ReadOnly))
         return false;
     const QList<QByteArray> lines = file.readAll().split('\n');
-    return std::any_of(lines.cbegin(), lines.cend(),
-                       [&](const QByteArray& line) { return QString::fromLatin1(line.trimmed()) == key; });
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const QByteArray& line) {
+        const QString refused = QString::fromLatin1(line.trimmed());
+        return (!key.isEmpty() && refused == key) || refused == versionOnly;
+    });
 }
 
 void BuildHandover::begin(const QString& path, int version)
@@ -65,29 +88,55 @@ void BuildHandover::begin(const QString& path, int version)
     m_version = version;
     // Read now: the file may be replaced before the limit is reached.
     m_key = BuildKey(path, version);
-    m_limit.start();
-    qCInfo(lcUpdate) << "waiting up to" << m_limit.interval() << "ms for the new build to report that it is up";
+    if (m_key.isEmpty())
+        m_key = QString::number(version);
+    // Only the process that startDetached() started for this very file.
+    m_pid = path == m_startedProgram ? std::exchange(m_startedPid, 0) : 0;
+    m_limit.start(m_limitMs);
+    qCInfo(lcUpdate) << "waiting up to" << m_limitMs << "ms for the new build to report that it is up";
 }
 
-void BuildHandover::newBuildUp()
+bool BuildHandover::newBuildUp()
 {
     if (!m_limit.isActive()) {
         qCWarning(lcUpdate) << "a build reported that it is up, but none is awaited";
-        return;
+        return false;
     }
     m_limit.stop();
+    m_pid = 0;
     qCInfo(lcUpdate) << "the new build is up; this program ends";
     Q_EMIT handedOver();
+    return true;
 }
 
 void BuildHandover::LimitReached()
 {
-    qCWarning(lcUpdate).noquote() << "the new build" << m_path << "(version" << m_version << ") did not report"
-                                  << "that it is up within" << m_limit.interval()
-                                  << "ms; it is not started again and this version goes on";
-    if (!m_key.isEmpty())
-        Remember(m_key);
-    Q_EMIT refused(RefusedText(m_version));
+    const bool running = m_pid > 0 && IsProcessRunning(m_pid, m_path);
+    // Without a process id, a build that keeps silent is taken to be running.
+    const Refusal reason = m_pid > 0 && !running ? Refusal::Exited : Refusal::Silent;
+    qCWarning(lcUpdate).noquote() << "the new build" << m_path << "(version" << m_version << ", process" << m_pid
+                                  << ") did not report that it is up within" << m_limitMs << "ms"
+                                  << (reason == Refusal::Exited ? "and has ended;" : ";")
+                                  << "it is not started again and this version goes on";
+    Remember(m_key);
+    if (running)
+        EndRefusedBuild();
+    m_pid = 0;
+    Q_EMIT refused(RefusedText(m_version, reason, m_limitMs));
+}
+
+void BuildHandover::EndRefusedBuild()
+{
+    // Left running, it would show a second display beside this one, and
+    // under systemd take over as the unit's main process.
+    const qint64 pid = m_pid;
+    const QString program = m_path;
+    qCWarning(lcUpdate) << "ending the refused build, process" << pid;
+    TerminateProcess(pid, program);
+    QTimer::singleShot(m_killGraceMs, this, [pid, program] {
+        if (KillProcess(pid, program))
+            qCWarning(lcUpdate) << "the refused build, process" << pid << "did not end when asked; killed";
+    });
 }
 
 void BuildHandover::Remember(const QString& key)

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 
 namespace tesk {
@@ -76,6 +77,10 @@ UpdateClient::UpdateClient(SettingsStore& settings, ClientIdentity& identity, Us
 {
     if (m_options.programPath.isEmpty() && QCoreApplication::instance())
         m_options.programPath = QCoreApplication::applicationFilePath();
+    // With a hand-over, it starts the build so that it knows the process to
+    // end if the build never comes up.
+    if (!m_options.startProgram && m_options.handover)
+        m_options.startProgram = std::bind_front(&BuildHandover::startDetached, m_options.handover);
     if (!m_options.startProgram)
         m_options.startProgram = StartDetached;
     if (!m_options.screenCentre)

@@ -68,7 +68,8 @@ public:
         // The running program's file; its name is the one asked for and its
         // version record the running version. Empty: this program's own file.
         QString programPath;
-        // Starts a stored build, detached. Empty: QProcess::startDetached.
+        // Starts a stored build, detached. Empty: the hand-over's start, or
+        // QProcess::startDetached without one.
         StartProgram startProgram;
         qsizetype maxReplyBytes = MaxReplyBytes;
         // Where the error balloon points. Empty: the middle of the desktop.

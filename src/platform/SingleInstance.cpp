@@ -10,6 +10,8 @@ namespace tesk {
 namespace {
 const QByteArray ActivateRequest = QByteArrayLiteral("ACTIVATE\n");
 const QByteArray UpReport = QByteArrayLiteral("UP\n");
+// The answer to an up-report when this program hands over to the new build.
+const QByteArray HandOverAnswer = QByteArrayLiteral("GO\n");
 // A peer on the socket gets this many bytes to say what it wants.
 constexpr qint64 MaxRequestBytes = 64;
 }
@@ -91,13 +93,27 @@ void SingleInstance::onNewConnection()
             if (request.startsWith(ActivateRequest.trimmed()))
                 Q_EMIT activationRequested();
             else if (request.startsWith(UpReport.trimmed()))
-                Q_EMIT newBuildUp();
+                AnswerUpReport(*guard);
             // One request per connection; anything else is ignored.
+            if (!guard)
+                return;
             guard->disconnect(this);
             guard->abort();
             guard->deleteLater();
         });
     }
+}
+
+void SingleInstance::AnswerUpReport(QLocalSocket& socket)
+{
+    const bool taken = !m_decideUp || m_decideUp();
+    // Out before the socket closes, and before taking the report may end
+    // this program.
+    if (taken) {
+        socket.write(HandOverAnswer);
+        socket.flush();
+    }
+    Q_EMIT newBuildUp();
 }
 
 bool SingleInstance::activateRunning(int timeoutMs) const
@@ -125,15 +141,25 @@ void SingleInstance::reportUp()
     // when the socket connects, and the socket closes once it is written.
     m_report = std::make_unique<QLocalSocket>();
     QLocalSocket* socket = m_report.get();
-    connect(socket, &QLocalSocket::connected, this, [socket] {
-        socket->write(UpReport);
-        socket->disconnectFromServer();
+    connect(socket, &QLocalSocket::connected, this, [socket] { socket->write(UpReport); });
+    // The other side answers, then closes; a refusal is the close alone.
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        if (socket->read(MaxRequestBytes).startsWith(HandOverAnswer.trimmed()))
+            Q_EMIT upAcknowledged();
+        socket->disconnect(this);
+        socket->abort();
     });
-    connect(socket, &QLocalSocket::errorOccurred, this, [socket](QLocalSocket::LocalSocketError error) {
+    connect(socket, &QLocalSocket::disconnected, this, [this] {
+        qWarning("the program that started this build does not hand over to it");
+        Q_EMIT upRefused();
+    });
+    connect(socket, &QLocalSocket::errorOccurred, this, [this, socket](QLocalSocket::LocalSocketError error) {
         // The program that started us is gone already: nobody to tell.
-        if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError)
+        if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError) {
             qWarning("no running program took the report that this build is up: %s",
                      qPrintable(socket->errorString()));
+            Q_EMIT upUnanswered();
+        }
     });
     socket->connectToServer(m_name);
 }

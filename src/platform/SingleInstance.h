@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace tesk {
@@ -49,8 +50,15 @@ public:
     // A new build started by an update, once it is up: tells the program
     // that started it (still holding the lock) that it may end now. Returns
     // at once; the report goes out from the event loop. Nothing happens in
-    // the program that holds the lock itself.
+    // the program that holds the lock itself. The program that started us
+    // answers whether it hands over (upAcknowledged) or not (the build was
+    // refused: no answer).
     void reportUp();
+
+    // In the program that holds the lock: decides whether a new build's
+    // report that it is up is taken (this program then ends). The build
+    // hears the answer. Without a decider every report is taken.
+    void setUpReportDecider(std::function<bool()> decide) { m_decideUp = std::move(decide); }
 
 Q_SIGNALS:
     // A later start asked us to come forward.
@@ -59,16 +67,25 @@ Q_SIGNALS:
     void newBuildUp();
     // acquireWhenFree() got the lock.
     void acquired();
+    // After reportUp(): the program that started this build hands over to it.
+    void upAcknowledged();
+    // After reportUp(): no program took the report (none runs any more).
+    void upUnanswered();
+    // After reportUp(): the program that started this build does not hand
+    // over (it has refused the build).
+    void upRefused();
 
 private:
     void listen();
     void onNewConnection();
+    void AnswerUpReport(QLocalSocket& socket);
 
     QString m_name;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
     QTimer m_retry;
     std::unique_ptr<QLocalSocket> m_report;
+    std::function<bool()> m_decideUp;
     bool m_primary = false;
 };
 

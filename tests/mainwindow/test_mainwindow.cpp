@@ -1,5 +1,8 @@
 #include "display/MainWindow.h"
 
+#include "common/BuildHandover.h"
+#include "display/BuildHandoverWiring.h"
+
 #include "common/ClientIdentity.h"
 #include "display/StatusLamp.h"
 #include "display/connection/MessageDispatcher.h"
@@ -19,11 +22,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <limits>
 
@@ -834,6 +839,45 @@ private Q_SLOTS:
                 t.setUser(QStringLiteral("TESK"), QStringLiteral("PreventScreenSaver"), value);
         });
         QTEST(f.window->isScreenSaverPrevented(), "prevented");
+    }
+
+    // A refused build's reason reaches the status line; a build that took
+    // over closes the window for good.
+    void buildHandover_data()
+    {
+        QTest::addColumn<bool>("reportsUp");
+        QTest::newRow("refused: the reason on the status line") << false;
+        QTest::newRow("taken over: the window closes for good") << true;
+    }
+
+    void buildHandover()
+    {
+        QFETCH(bool, reportsUp);
+        Fixture f;
+        TfrmTeskShowMain& w = *f.window;
+        BuildHandover handover(600000);
+        ConnectBuildHandover(handover, w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTemporaryDir dir;
+        handover.begin(dir.filePath(QStringLiteral("TESKVistor")), 11016);
+        if (reportsUp) {
+            QVERIFY(handover.newBuildUp());
+            QVERIFY(w.CloseNow);
+            QVERIFY(!w.isVisible());
+            return;
+        }
+        QSignalSpy refused(&handover, &BuildHandover::refused);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not report that it is up")));
+        auto* limit = handover.findChild<QTimer*>();
+        QVERIFY(limit);
+        limit->start(0);
+        QVERIFY(refused.wait(5000));
+        QCOMPARE(w.Label1->text(),
+                 QStringLiteral("Ny version 11016 startade inte (den meddelade inte inom 600 s att den var ig\u00E5ng) - "
+                                "programmet forts\u00E4tter med nuvarande version"));
+        QVERIFY(!w.CloseNow);
+        QVERIFY(w.isVisible());
     }
 };
 

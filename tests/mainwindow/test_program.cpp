@@ -1,11 +1,13 @@
 #include "FakeNotifySocket.h"
 #include "FakeServer.h"
 
+#include "platform/SingleInstance.h"
 #include "protocol/Framing.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -192,6 +194,75 @@ private Q_SLOTS:
         QCOMPARE(Count(manager.take(), "WATCHDOG=1"), 0);
         QCOMPARE(::kill(pid, SIGCONT), 0);
         QVERIFY(waitUntil([&] { return Count(manager.take(), "WATCHDOG=1") > 0; }, 10000));
+    }
+
+    // A build started by an update under systemd becomes the unit's main
+    // process (READY=1, MAINPID=) only once the program that started it
+    // hands over; one that the old program refused (it came up too late)
+    // never does. The old program is played by this test.
+    void restartUnderSystemd_data()
+    {
+        QTest::addColumn<bool>("handsOver");
+        QTest::newRow("the old program hands over") << true;
+        QTest::newRow("the old program has refused the build") << false;
+    }
+
+    void restartUnderSystemd()
+    {
+        QFETCH(bool, handsOver);
+        // The old program's lock and channel, where the program looks.
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const auto restoreTmp = qScopeGuard([&] {
+            if (tmp.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmp);
+        });
+        qputenv("TMPDIR", m_home.path().toLocal8Bit());
+        tesk::SingleInstance old(QStringLiteral("TESK_WVistor"), nullptr, m_home.path());
+        QVERIFY(old.tryAcquire());
+        old.setUpReportDecider([handsOver] { return handsOver; });
+        QSignalSpy reported(&old, &tesk::SingleInstance::newBuildUp);
+
+        tesk::test::FakeNotifySocket manager;
+        QVERIFY(manager.isBound());
+        QProcessEnvironment service;
+        service.insert(QStringLiteral("NOTIFY_SOCKET"), QString::fromLocal8Bit(manager.path()));
+        service.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("200000"));
+        auto program = start({QStringLiteral("RESTARTING=1")}, m_home.filePath(QStringLiteral("config-restart")),
+                             service);
+        QVERIFY(program->waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            program->terminate();
+            ended(*program);
+        });
+
+        QVERIFY(waitUntil([&] { return reported.count() == 1; }, 20000));
+        QList<QByteArray> heard;
+        if (handsOver) {
+            QVERIFY(waitUntil(
+                [&] {
+                    heard += manager.take();
+                    return Count(heard, "READY=1") == 1;
+                },
+                10000));
+            QCOMPARE(Count(heard, "MAINPID=" + QByteArray::number(program->processId())), 1);
+            return;
+        }
+        // A READY sent with the report has arrived before it; one sent on
+        // the refusal, before the event loop feeds the watchdog three more
+        // times.
+        heard += manager.take();
+        QList<QByteArray> after;
+        QVERIFY(waitUntil(
+            [&] {
+                after += manager.take();
+                return Count(after, "WATCHDOG=1") >= 3;
+            },
+            20000));
+        heard += after;
+        QCOMPARE(Count(heard, "READY=1"), 0);
+        QCOMPARE(program->state(), QProcess::Running);
     }
 
 private:

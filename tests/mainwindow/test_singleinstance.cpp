@@ -2,7 +2,9 @@
 
 #include "FakeServer.h"
 
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +77,62 @@ private Q_SLOTS:
         QVERIFY(fresh.activateRunning(2000));
         QVERIFY(waitUntil([&] { return activated.count() == 1; }, 2000));
         QCOMPARE(up.count(), reports);
+    }
+
+    // The new build hears whether the program that started it hands over:
+    // only then may it take over (under systemd, as the main process).
+    void newBuildHearsTheAnswer_data()
+    {
+        QTest::addColumn<int>("decision"); // -1 no decider, 0 refuses, 1 takes
+        QTest::addColumn<bool>("acknowledged");
+        QTest::newRow("taken") << 1 << true;
+        QTest::newRow("refused (the limit has passed)") << 0 << false;
+        QTest::newRow("no decider: every report is taken") << -1 << true;
+    }
+
+    void newBuildHearsTheAnswer()
+    {
+        QFETCH(int, decision);
+        QFETCH(bool, acknowledged);
+        QTemporaryDir dir;
+        const QString name = uniqueName();
+        SingleInstance old(name, nullptr, dir.path());
+        QVERIFY(old.tryAcquire());
+        if (decision >= 0)
+            old.setUpReportDecider([decision] { return decision == 1; });
+        QSignalSpy up(&old, &SingleInstance::newBuildUp);
+
+        SingleInstance fresh(name, nullptr, dir.path());
+        QVERIFY(!fresh.tryAcquire());
+        QSignalSpy acks(&fresh, &SingleInstance::upAcknowledged);
+        QSignalSpy refusals(&fresh, &SingleInstance::upRefused);
+        QSignalSpy unanswered(&fresh, &SingleInstance::upUnanswered);
+        if (!acknowledged)
+            QTest::ignoreMessage(QtWarningMsg, "the program that started this build does not hand over to it");
+        fresh.reportUp();
+        QVERIFY(waitUntil([&] { return acks.count() + refusals.count() > 0; }, 5000));
+        QCOMPARE(up.count(), 1);
+        QCOMPARE(acks.count(), acknowledged ? 1 : 0);
+        QCOMPARE(refusals.count(), acknowledged ? 0 : 1);
+        QCOMPARE(unanswered.count(), 0);
+    }
+
+    // With nobody to report to (the old program is gone), the build is on
+    // its own.
+    void upReportWithNobodyListening()
+    {
+        QTemporaryDir dir;
+        const QString name = uniqueName();
+        SingleInstance holder(name, nullptr, dir.path());
+        QVERIFY(holder.tryAcquire());
+        SingleInstance fresh(name, nullptr, dir.path());
+        QVERIFY(!fresh.tryAcquire());
+        QSignalSpy unanswered(&fresh, &SingleInstance::upUnanswered);
+        // The lock is still held, but nobody listens.
+        QLocalServer::removeServer(holder.serverName());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no running program took the report")));
+        fresh.reportUp();
+        QVERIFY(waitUntil([&] { return unanswered.count() == 1; }, 5000));
     }
 
     void activationWithNobodyListeningFails()

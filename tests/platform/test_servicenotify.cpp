@@ -101,13 +101,25 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         int fed = 0;
+        QList<qint64> fedAtUs;
         QVERIFY(waitUntil(
             [&] {
-                fed += Count(manager.take(), "WATCHDOG=1");
+                for (const auto& r : manager.takeStamped()) {
+                    if (r.datagram == "WATCHDOG=1")
+                        fedAtUs << r.arrivedUs;
+                }
+                fed = int(fedAtUs.size());
                 return fed >= 4;
             },
             10000));
         QVERIFY2(fed <= clock.elapsed() / intervalMs + 1, qPrintable(QString::number(clock.elapsed())));
+        // Nor ever so seldom that systemd's limit passes between two.
+        const qint64 limitUs = watchdogUsec.toLongLong();
+        for (qsizetype i = 1; i < fedAtUs.size(); ++i) {
+            QVERIFY(fedAtUs.at(i) > 0);
+            QVERIFY2(fedAtUs.at(i) - fedAtUs.at(i - 1) < limitUs,
+                     qPrintable(QStringLiteral("%1 us between two").arg(fedAtUs.at(i) - fedAtUs.at(i - 1))));
+        }
     }
 
     // A blocked event loop feeds nothing: this is what lets systemd restart a

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -28,6 +29,10 @@ public:
         if (m_fd >= 0 && size_t(m_path.size()) < sizeof(address.sun_path)) {
             std::memcpy(address.sun_path, m_path.constData(), size_t(m_path.size()));
             m_bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            // The kernel stamps each datagram as it arrives, so that a test
+            // can see the sender's pace however late it reads.
+            const int on = 1;
+            ::setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
         }
     }
     ~FakeNotifySocket()
@@ -42,12 +47,41 @@ public:
     QList<QByteArray> take()
     {
         QList<QByteArray> got;
+        for (const Received& r : takeStamped())
+            got << r.datagram;
+        return got;
+    }
+
+    struct Received {
+        QByteArray datagram;
+        qint64 arrivedUs = 0; // the kernel's arrival time, in microseconds
+    };
+
+    // The same, each with the moment it arrived.
+    QList<Received> takeStamped()
+    {
+        QList<Received> got;
         char buffer[4096];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timeval))];
         for (;;) {
-            const ssize_t n = ::recv(m_fd, buffer, sizeof(buffer), 0);
+            iovec io{buffer, sizeof(buffer)};
+            msghdr message{};
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof(control);
+            const ssize_t n = ::recvmsg(m_fd, &message, 0);
             if (n < 0)
                 break;
-            got << QByteArray(buffer, int(n));
+            Received r{QByteArray(buffer, int(n))};
+            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMP) {
+                    timeval when{};
+                    std::memcpy(&when, CMSG_DATA(c), sizeof(when));
+                    r.arrivedUs = qint64(when.tv_sec) * 1000000 + when.tv_usec;
+                }
+            }
+            got << r;
         }
         return got;
     }

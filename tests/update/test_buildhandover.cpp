@@ -5,6 +5,11 @@
 #include "common/BuildHandover.h"
 
 #include "UpdateFixture.h"
+#include "platform/ProcessEnd.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -75,7 +80,8 @@ private Q_SLOTS:
         QCOMPARE(refusals.count(), refused);
         QVERIFY(!handover.isWaiting());
         if (refused)
-            QCOMPARE(refusals.first().first().toString(), BuildHandover::RefusedText(11016));
+            QCOMPARE(refusals.first().first().toString(),
+                     BuildHandover::RefusedText(11016, BuildHandover::Refusal::Silent, LongLimitMs));
 
         // What a later start of the program knows.
         BuildHandover later(LongLimitMs);
@@ -130,6 +136,101 @@ private Q_SLOTS:
         QVERIFY(!handover.isRefused(build, 11016));
         // A missing build is no build.
         QVERIFY(!handover.isRefused(build + QStringLiteral(".missing"), 11016));
+    }
+
+    // A build file that cannot be read when it is started is refused by
+    // its version: the next start does not run it again.
+    void unreadableBuildRefusedByVersion()
+    {
+        UpdateFolders folders;
+        const QString build = folders.storedBuild();
+        QVERIFY(!QFile::exists(build));
+        BuildHandover handover(LongLimitMs);
+        handover.begin(build, 11016);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not report that it is up")));
+        QSignalSpy refusals(&handover, &BuildHandover::refused);
+        ReachLimit(handover);
+        QVERIFY(refusals.wait(5000));
+
+        QVERIFY(WriteFile(build, FakeBuild(QStringLiteral("1.10.1.6"))));
+        BuildHandover later(LongLimitMs);
+        QVERIFY(later.isRefused(build, 11016));
+        QVERIFY(!later.isRefused(build, 11017));
+    }
+
+    // A refused build that still runs is ended (asked first, then without
+    // asking), so that two displays never run side by side; one that has
+    // gone already is reported as such. The build is a copy of the shell.
+    void refusedBuildIsEnded_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("killGraceMs");
+        QTest::addColumn<BuildHandover::Refusal>("reason");
+        QTest::newRow("hung: ends when asked")
+            << "while :; do sleep 1; done" << 600000 << BuildHandover::Refusal::Silent;
+        QTest::newRow("hung and deaf to the request: killed")
+            << "trap '' TERM; while :; do sleep 1; done" << 0 << BuildHandover::Refusal::Silent;
+        QTest::newRow("exited at once") << "exit 3" << 600000 << BuildHandover::Refusal::Exited;
+    }
+
+    void refusedBuildIsEnded()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, killGraceMs);
+        QFETCH(BuildHandover::Refusal, reason);
+        UpdateFolders folders;
+        const QString build = folders.storedBuild();
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sh"));
+        QVERIFY(!shell.isEmpty());
+        QVERIFY(QFile::copy(shell, build));
+        QVERIFY(QFile::setPermissions(build, QFile::permissions(build) | QFileDevice::ExeOwner));
+
+        BuildHandover handover(LongLimitMs, nullptr, killGraceMs);
+        QVERIFY(handover.startDetached(build, {QStringLiteral("-c"), script}, folders.paths.CurrentPath));
+        handover.begin(build, 11016);
+        const qint64 pid = handover.processId();
+        QVERIFY(pid > 0);
+        // Whatever this test finds, no build is left running behind it.
+        const auto cleanUp = qScopeGuard([&] { KillProcess(pid, build); });
+        if (reason == BuildHandover::Refusal::Exited)
+            QVERIFY(QTest::qWaitFor([&] { return !IsProcessRunning(pid, build); }, 10000));
+        else
+            QVERIFY(IsProcessRunning(pid, build));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not report that it is up")));
+        if (reason == BuildHandover::Refusal::Silent)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ending the refused build")));
+        if (killGraceMs == 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not end when asked")));
+        QSignalSpy refusals(&handover, &BuildHandover::refused);
+        ReachLimit(handover);
+        QVERIFY(refusals.wait(5000));
+        QCOMPARE(refusals.first().first().toString(), BuildHandover::RefusedText(11016, reason, LongLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return !IsProcessRunning(pid, build); }, 10000));
+        QVERIFY(handover.isRefused(build, 11016));
+    }
+
+    // The text says why: the limit in seconds, or that the build ended.
+    void refusedTextSaysWhy_data()
+    {
+        QTest::addColumn<BuildHandover::Refusal>("reason");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("silent") << BuildHandover::Refusal::Silent << BuildHandover::DefaultLimitMs
+                                << QStringLiteral("Ny version 11016 startade inte (den meddelade inte inom 60 s att den "
+                                                  "var ig\u00E5ng) - programmet forts\u00E4tter med nuvarande version");
+        QTest::newRow("exited") << BuildHandover::Refusal::Exited << BuildHandover::DefaultLimitMs
+                                << QStringLiteral("Ny version 11016 startade inte (den avslutades innan den meddelade "
+                                                  "att den var ig\u00E5ng) - programmet forts\u00E4tter med nuvarande "
+                                                  "version");
+    }
+
+    void refusedTextSaysWhy()
+    {
+        QFETCH(BuildHandover::Refusal, reason);
+        QFETCH(int, limitMs);
+        QFETCH(QString, text);
+        QCOMPARE(BuildHandover::RefusedText(11016, reason, limitMs), text);
     }
 };
 

@@ -339,6 +339,52 @@ private Q_SLOTS:
         QCOMPARE(connection.statusText(), QStringLiteral("Ej ansluten"));
         QVERIFY(suspendResume.isResumePending());
     }
+
+    // A display started before its server has never connected, but it is
+    // trying: a sleep and wake-up must not end those attempts. Row: what
+    // was under way at the sleep.
+    void neverConnectedKeepsTrying_data()
+    {
+        QTest::addColumn<bool>("attemptBeforeSleep");
+        QTest::addColumn<bool>("tryingAfterPause");
+
+        QTest::newRow("countdown running at the sleep") << true << true;
+        QTest::newRow("nothing under way at the sleep") << false << false;
+    }
+
+    void neverConnectedKeepsTrying()
+    {
+        QFETCH(bool, attemptBeforeSleep);
+        QFETCH(bool, tryingAfterPause);
+
+        ConnectionRig rig;
+        QVERIFY(rig.listening);
+        ServerConnection& connection = rig.connection;
+        // Nobody listens on the configured port.
+        rig.server.close();
+        SuspendResume suspendResume(connection, PauseMs);
+        if (attemptBeforeSleep) {
+            connection.Start();
+            QVERIFY(waitUntil([&] { return connection.timer3().isActive(); }));
+        }
+
+        suspendResume.Suspend();
+        QVERIFY(!connection.timer3().isActive());
+        suspendResume.Resume();
+        QVERIFY(!connection.timer3().isActive());
+        QSignalSpy attempts(&connection.socket(), &QAbstractSocket::stateChanged);
+        EndPause(suspendResume);
+        QVERIFY(waitUntil([&] { return !suspendResume.isResumePending(); }));
+        if (tryingAfterPause) {
+            // A new attempt, which fails and starts the countdown again.
+            QVERIFY(waitUntil([&] { return connection.timer3().isActive(); }));
+            QVERIFY(attempts.count() > 0);
+        } else {
+            QCOMPARE(attempts.count(), 0);
+            QVERIFY(!connection.timer3().isActive());
+        }
+        QVERIFY(!suspendResume.everConnected());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPowerEvents)

@@ -225,9 +225,12 @@ struct ProgramStart {
         options.waits = {5000, 5000, 20000};
         options.programPath = folders.programPath;
         options.handover = &handover;
-        options.startProgram = [&starts](const QString& program, const QStringList& arguments, const QString& wd) {
+        // Started the way the program does, so that the hand-over knows the
+        // process.
+        options.startProgram = [this, &starts](const QString& program, const QStringList& arguments,
+                                               const QString& wd) {
             ++starts;
-            return QProcess::startDetached(program, arguments, wd);
+            return handover.startDetached(program, arguments, wd);
         };
         update = std::make_unique<UpdateClient>(temp.settings(), identity, messages, folders.paths, options);
         connection.setUpdateCheck(UpdateCheckOf(*update));
@@ -325,7 +328,9 @@ void TestUpdateEndToEnd::handOver()
         }
         QVERIFY(waitUntil([&] { return refused.count() == 1; }, 10000));
         QVERIFY(handedOver.isEmpty());
-        QCOMPARE(refused.first().first().toString(), BuildHandover::RefusedText(HelperNumber));
+        // The helper has exited: the text says so.
+        QCOMPARE(refused.first().first().toString(),
+                 BuildHandover::RefusedText(HelperNumber, BuildHandover::Refusal::Exited, first.handover.limitMs()));
         QVERIFY(refused.first().first().toString().contains(QStringLiteral("startade inte")));
         QVERIFY(first.connection.isConnected());
         QCOMPARE(first.connection.statusText(), QStringLiteral("Ansluten"));

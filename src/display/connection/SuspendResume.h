@@ -10,7 +10,9 @@ class ServerConnection;
 // What the main connection does when the machine sleeps: before the sleep
 // it is closed; after the wake-up, once the network has had a pause to come
 // back, it is opened again as a first connection (the whole handshake
-// follows). A wake-up before any connection was ever made does nothing.
+// follows). A display that has never connected but was trying (a retry
+// countdown or an attempt under way at the sleep) makes a new attempt after
+// the pause instead; one that was not trying stays as it is.
 // The retry countdown that the close starts is stopped at the sleep and
 // again at the wake-up: only the reopening brings the connection back.
 //
@@ -33,10 +35,13 @@ public:
 
 private:
     void ResumeTimerTimer();
+    bool IsTrying() const;
 
     ServerConnection& m_connection;
     QTimer m_resumeTimer;
     bool m_everConnected = false;
+    // Attempts were under way when the sleep (or the wake-up) stopped them.
+    bool m_wasTrying = false;
 };
 
 } // namespace tesk
