@@ -217,6 +217,15 @@ void TestNightMode::nightOffIsThisDisplaysOwn()
         temp.setUser(QStringLiteral("TESK"), QStringLiteral("NightTo"), stored);
     }
 
+    // Reads never wait for the server: the copies are fetched first.
+    const QList<SettingKey> times{{QStringLiteral("TESK"), QStringLiteral("NightFrom")},
+                                  {QStringLiteral("TESK"), QStringLiteral("NightTo")}};
+    bool settled = false;
+    for (const SettingKey& key : times)
+        temp.settings().Prefetch(key);
+    temp.settings().WhenSettled(times, &server, [&settled] { settled = true; });
+    QVERIFY(QTest::qWaitFor([&settled] { return settled; }, 5000));
+
     NightMode mode([] { return at(QStringLiteral("23:00")); });
     mode.setSettings(ReadWallSettings(temp.settings()));
     QCOMPARE(mode.isNight(), nightAt23);

@@ -1,14 +1,12 @@
 #include "platform/SoundEvents.h"
 
-#include "PrivateSoundServer.h"
-
-#include <QTemporaryDir>
+#include "PlaybackSoundServer.h"
 
 #include <QDir>
 #include <QTest>
 
 using namespace tesk;
-using tesk::test::PrivateSoundServer;
+using tesk::test::PlaybackSoundServer;
 
 class TestSoundEvents : public QObject {
     Q_OBJECT
@@ -58,12 +56,10 @@ private Q_SLOTS:
     // here; the test machine has no audio device.
     void initTestCase()
     {
-        if (m_server.start(&m_why))
+        if (m_server.start())
             m_server.useInThisProcess();
-        else if (m_why.isEmpty())
-            m_why = QStringLiteral("the sound server did not start");
-        if (!m_why.isEmpty())
-            qInfo("%s", qPrintable(m_why));
+        else
+            qInfo("%s", qPrintable(m_server.whyNot()));
     }
 
     // Playing never waits for the sound: where a sound server takes it, it
@@ -94,16 +90,14 @@ private Q_SLOTS:
         }
         if (!QDir(QStringLiteral("/usr/share/sounds/freedesktop/stereo")).exists())
             QSKIP("the freedesktop sound theme is not installed");
-        if (m_why.size() > 0)
-            QSKIP(qPrintable(QStringLiteral("no sound server here: ") + m_why));
+        if (!m_server.running())
+            QSKIP(qPrintable(QStringLiteral("no sound server here: ") + m_server.whyNot()));
         QVERIFY(started);
         QVERIFY(stillPlaying);
     }
 
 private:
-    QTemporaryDir m_soundFolder;
-    PrivateSoundServer m_server{m_soundFolder.path()};
-    QString m_why; // why there is no sound server; empty when there is one
+    PlaybackSoundServer m_server;
 };
 
 QTEST_GUILESS_MAIN(TestSoundEvents)

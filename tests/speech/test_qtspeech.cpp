@@ -1,9 +1,7 @@
 #include "speech/QtSpeechBackend.h"
 #include "speech/SpeechEngine.h"
 
-#include "PrivateSoundServer.h"
-
-#include <QTemporaryDir>
+#include "PlaybackSoundServer.h"
 #include "RecordingMessages.h"
 #include "TempSettings.h"
 
@@ -11,7 +9,7 @@
 #include <QTest>
 
 using namespace tesk;
-using tesk::test::PrivateSoundServer;
+using tesk::test::PlaybackSoundServer;
 using tesk::test::RecordingMessages;
 using tesk::test::TempSettings;
 
@@ -27,12 +25,10 @@ private Q_SLOTS:
     // that speaking really happens on a machine without an audio device.
     void initTestCase()
     {
-        if (m_sound.start(&m_why))
+        if (m_sound.start())
             m_sound.useInThisProcess();
-        else if (m_why.isEmpty())
-            m_why = QStringLiteral("the sound server did not start");
-        if (!m_why.isEmpty())
-            qInfo("%s", qPrintable(m_why));
+        else
+            qInfo("%s", qPrintable(m_sound.whyNot()));
     }
 
     void rateMapping_data()
@@ -176,8 +172,8 @@ private Q_SLOTS:
             speech.say(std::move(request));
             // Until the synthesiser has said it or reported what stops it.
             QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() > i || !speech.ready(), 60000);
-            if (i == 0 && outcomes.isEmpty() && m_why.size() > 0)
-                QSKIP(qPrintable(QStringLiteral("nothing to speak into here: ") + m_why));
+            if (i == 0 && outcomes.isEmpty() && !m_sound.running())
+                QSKIP(qPrintable(QStringLiteral("nothing to speak into here: ") + m_sound.whyNot()));
             QCOMPARE(outcomes.value(i), text + ": spoken");
             QCOMPARE(begun.value(i), SayText(text));
         }
@@ -185,9 +181,7 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_soundFolder;
-    PrivateSoundServer m_sound{m_soundFolder.path()};
-    QString m_why; // why there is no sound server; empty when there is one
+    PlaybackSoundServer m_sound;
 };
 
 QTEST_GUILESS_MAIN(TestQtSpeech)

@@ -74,13 +74,6 @@ QProcessEnvironment PrivateSoundServer::environment(QProcessEnvironment base) co
     return base;
 }
 
-void PrivateSoundServer::useInThisProcess() const
-{
-    const QProcessEnvironment env = environment(QProcessEnvironment());
-    for (const QString& name : env.keys())
-        qputenv(name.toLocal8Bit().constData(), env.value(name).toLocal8Bit());
-}
-
 bool PrivateSoundServer::start(QString* why)
 {
     const auto fail = [&](const QString& text) {

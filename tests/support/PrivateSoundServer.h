@@ -28,9 +28,6 @@ public:
 
     // `base` with what a process needs to play to this server.
     QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
-    // Points this process (and what it starts, such as a speech daemon or
-    // the sound library) at the server.
-    void useInThisProcess() const;
 
     QString monitorSource() const { return QStringLiteral("nullsink.monitor"); }
     QString runtimeFolder() const { return m_runtime; }
