@@ -4,11 +4,9 @@
 // memory (a fuzzer runs millions of inputs; files would make it crawl), a
 // user-message sink, and a way to stop at a broken promise.
 
-#include "common/RegistryStore.h"
-#include "common/UserMessages.h"
+#include "QuietDispatcher.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -36,43 +34,9 @@ inline void EnsureApplication()
     (void)app;
 }
 
-// Both registry roots in memory, with the file layer's case-blind names.
-class MemoryRegistry : public RegistryStore {
-public:
-    QString RegReadString(RegistryRoot root, const QString& subKey, const QString& valueName) override
-    {
-        return m_values.value(key(root, subKey, valueName));
-    }
-    bool RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,
-                        const QString& value) override
-    {
-        m_values.insert(key(root, subKey, valueName), value);
-        return true;
-    }
-    void clear() { m_values.clear(); }
-
-private:
-    static QString key(RegistryRoot root, const QString& subKey, const QString& valueName)
-    {
-        return QString::number(int(root)) + QLatin1Char('|') + subKey.toLower() + QLatin1Char('|')
-            + valueName.toLower();
-    }
-    QHash<QString, QString> m_values;
-};
-
-// Boxes and questions are only counted; a question is never answered.
-class SilentMessages : public UserMessages {
-public:
-    int shown = 0;
-    void ShowInfoMessage(const QString&) override { ++shown; }
-    QuestionId AskYesNo(const QString&, const QObject*, Answer) override
-    {
-        ++shown;
-        return 0;
-    }
-    void WithdrawQuestion(QuestionId) override {}
-    void ShowBalloon(const QString&, const QString&, const BalloonTarget&, int, int) override { ++shown; }
-};
+// Shared with the benchmarks.
+using test::MemoryRegistry;
+using test::SilentMessages;
 
 // Takes the input apart: a byte, or a length-prefixed piece of text.
 class InputReader {

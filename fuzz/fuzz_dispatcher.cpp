@@ -7,13 +7,10 @@
 
 #include "FuzzSupport.h"
 
-#include "common/ClientIdentity.h"
-#include "common/SettingsStore.h"
 #include "display/connection/AnnouncerPort.h"
 #include "display/connection/CallListModel.h"
 #include "display/connection/MessageDispatcher.h"
 #include "display/connection/ServerConnection.h"
-#include "display/connection/SystemRegisterPort.h"
 #include "protocol/Codepage.h"
 #include "protocol/Commands.h"
 #include "protocol/Framing.h"
@@ -164,26 +161,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     EnsureApplication();
     // Everything fresh per input, so that a crash replays from the input
     // alone (settings answers and client data change the store and identity).
-    MemoryRegistry registry;
-    SettingsStore settings(registry, [] { return QStringLiteral("FUZZ"); });
-    ClientIdentity identity(settings, {});
-    SilentMessages messages;
-    NoSystemRegister systemRegister;
-    CallListModel model;
-    CheckingAnnouncer announcer(model);
-    MessageDispatcher dispatcher(model, settings, identity, messages, systemRegister, announcer);
-    dispatcher.setVersionCheck([](const QString& version) { return ServerConnection::IsServerVersionAccepted(version); });
+    test::QuietDispatcher<CheckingAnnouncer> d;
+    d.dispatcher.setVersionCheck([](const QString& version) { return ServerConnection::IsServerVersionAccepted(version); });
 
     const QString text = FromAnsi(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    dispatcher.HandleServerMessage(text);
+    d.dispatcher.HandleServerMessage(text);
 
     if (FramesApart(text))
         TESK_FUZZ_CHECK(EnginePasses(text) == ReferencePasses(text));
 
-    TESK_FUZZ_CHECK(model.callerCount() >= 0);
-    for (const auto& call : model.CallList) {
+    TESK_FUZZ_CHECK(d.model.callerCount() >= 0);
+    for (const auto& call : d.model.CallList) {
         TESK_FUZZ_CHECK(call != nullptr);
-        TESK_FUZZ_CHECK(model.findCall(call->CallLopnr) != nullptr);
+        TESK_FUZZ_CHECK(d.model.findCall(call->CallLopnr) != nullptr);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 pids=()
 sound_runtime=
+sound_keeper=
 
 # prepare_run_folder DIR: a fresh folder; the client's settings, data and
 # temporary files stay inside it, so a real installation is never touched.
@@ -20,8 +21,10 @@ stop_all() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     kill -TERM "${pids[i]}" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "${pids[i]}" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "${pids[i]}" 2>/dev/null || true
+    # Only one still there: an id that has gone may be another process's.
+    if kill -0 "${pids[i]}" 2>/dev/null; then kill -KILL "${pids[i]}" 2>/dev/null || true; fi
   done
+  stop_sound_keeper
   wait 2>/dev/null || true
   pids=()
   stop_private_sound
@@ -60,6 +63,9 @@ start_virtual_display() {
 # 0700, under /tmp: socket paths have a short limit) also holds the
 # speech-dispatcher the client spawns. Without a sound server
 # speech-dispatcher cannot open its output and never finishes a text.
+# The server ends once it has had no client for 10 s; a keeper client holds
+# it while this shell lives and is killed with it, so a killed demo leaves
+# no server behind.
 start_private_sound() {
   command -v pulseaudio >/dev/null && command -v pactl >/dev/null \
     || { echo "no pulseaudio (apt-get install pulseaudio pulseaudio-utils)" >&2; return 1; }
@@ -68,15 +74,26 @@ start_private_sound() {
   # -n: no default configuration (no hardware, no suspend when idle); the
   # socket is private to the folder, so anonymous access is safe.
   XDG_RUNTIME_DIR=$sound_runtime XDG_CONFIG_HOME=$1/config HOME=$1 PULSE_SERVER= \
-    pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --use-pid-file=yes \
+    pulseaudio -n --daemonize=yes --exit-idle-time=10 --disallow-exit --use-pid-file=yes \
       --log-target="file:$1/pulseaudio.log" \
       -L "module-null-sink sink_name=nullsink" -L "module-native-protocol-unix auth-anonymous=1" \
     || { echo "pulseaudio did not start (see $1/pulseaudio.log)" >&2; return 1; }
   export XDG_RUNTIME_DIR=$sound_runtime PULSE_SERVER=unix:$sound_runtime/pulse/native
+  setpriv --pdeathsig KILL -- pactl subscribe >/dev/null 2>&1 &
+  sound_keeper=$!
   # The desktop's session bus, if any, would lead speech to the desktop's
   # own speech-dispatcher.
   unset DBUS_SESSION_BUS_ADDRESS
   pactl set-default-sink nullsink >/dev/null || { echo "pactl could not choose the null sink" >&2; return 1; }
+}
+
+# The keeper holds the sound server only while the script runs; `wait`
+# would wait for it forever.
+stop_sound_keeper() {
+  [ -n "$sound_keeper" ] || return 0
+  kill -KILL "$sound_keeper" 2>/dev/null || true
+  wait "$sound_keeper" 2>/dev/null || true
+  sound_keeper=
 }
 
 # Ends the private sound server and the speech-dispatcher spawned under it,
@@ -84,6 +101,7 @@ start_private_sound() {
 stop_private_sound() {
   [ -n "$sound_runtime" ] || return 0
   local file pid
+  stop_sound_keeper
   for file in "$sound_runtime/speech-dispatcher/pid/speech-dispatcher.pid" "$sound_runtime/pulse/pid"; do
     pid=$(tr -dc '0-9' <"$file" 2>/dev/null) || continue
     [ -n "$pid" ] && kill -TERM "$pid" 2>/dev/null || true

@@ -1,17 +1,12 @@
 // One message of short frames through the dispatcher: 64 KiB, 1 MiB and
 // 16 MiB. The time per MiB should stay flat as the message grows.
 
-#include "common/ClientIdentity.h"
-#include "common/RegistryStore.h"
-#include "common/SettingsStore.h"
-#include "common/UserMessages.h"
 #include "display/connection/AnnouncerPort.h"
 #include "display/connection/CallListModel.h"
-#include "display/connection/MessageDispatcher.h"
-#include "display/connection/SystemRegisterPort.h"
 #include "protocol/Framing.h"
 
 #include "BenchFigures.h"
+#include "QuietDispatcher.h"
 
 #include <QCoreApplication>
 
@@ -21,23 +16,9 @@ using namespace tesk;
 
 namespace {
 
-// The dispatcher reads no settings for these frames.
-class NoRegistry : public RegistryStore {
-public:
-    QString RegReadString(RegistryRoot, const QString&, const QString&) override { return {}; }
-    bool RegWriteString(RegistryRoot, const QString&, const QString&, const QString&) override { return true; }
-};
-
-class NoMessages : public UserMessages {
-public:
-    void ShowInfoMessage(const QString&) override {}
-    QuestionId AskYesNo(const QString&, const QObject*, Answer) override { return 0; }
-    void WithdrawQuestion(QuestionId) override {}
-    void ShowBalloon(const QString&, const QString&, const BalloonTarget&, int, int) override {}
-};
-
 class CountingAnnouncer : public AnnouncerPort {
 public:
+    explicit CountingAnnouncer(CallListModel&) {}
     int announced = 0;
     void SyncSayList() override {}
     void AnnounceCallList(int, int) override { ++announced; }
@@ -76,14 +57,8 @@ QString Message(qsizetype bytes, int& lists)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    NoRegistry registry;
-    SettingsStore settings(registry, [] { return QStringLiteral("BENCH"); });
-    ClientIdentity identity(settings, {});
-    NoMessages messages;
-    NoSystemRegister systemRegister;
-    CallListModel model;
-    CountingAnnouncer announcer;
-    MessageDispatcher dispatcher(model, settings, identity, messages, systemRegister, announcer);
+    test::QuietDispatcher<CountingAnnouncer> d;
+    CountingAnnouncer& announcer = d.announcer;
 
     std::printf("%-10s %10s %12s %12s %12s %14s\n", "message", "frames", "min ms", "median ms", "p95 ms",
                 "median ms/MiB");
@@ -93,7 +68,7 @@ int main(int argc, char** argv)
         const qsizetype frames = message.count(QChar(0x00A4)) / 2 - lists * 2;
         const int runs = kib >= 16 * 1024 ? 5 : 20;
         announcer.announced = 0;
-        const bench::Figures f = bench::Measure(runs, [&] { dispatcher.HandleServerMessage(message); });
+        const bench::Figures f = bench::Measure(runs, [&] { d.dispatcher.HandleServerMessage(message); });
         if (announcer.announced != (runs + 1) * lists) {
             std::fprintf(stderr, "%d lists announced, expected %d\n", announcer.announced, (runs + 1) * lists);
             return 1;

@@ -62,24 +62,41 @@ QString WithFile(const QString& reason, const QString& file)
     return reason + QStringLiteral(" (") + QDir::toNativeSeparators(file) + QLatin1Char(')');
 }
 
+// The path itself when it exists, or else the nearest folder above it that
+// does.
+QFileInfo NearestExisting(const QString& path)
+{
+    QFileInfo part(path);
+    while (!part.exists() && part.absoluteFilePath() != part.absolutePath())
+        part = QFileInfo(part.absolutePath());
+    return part;
+}
+
 // Why the file cannot be written, in the system's words; empty when it can.
 // Checked before QSettings sees the change: an unsaved change would stay in
-// its per-file cache and be read back as if it were stored.
+// its per-file cache and be read back as if it were stored. Only looks: a
+// folder is made for the one file a write goes to (MakeFolder), never for a
+// candidate that is merely asked about.
 QString WriteBlocker(const QString& file)
 {
     const QFileInfo info(file);
-    const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder)) {
-        // Find the part of the path that stops it.
-        QFileInfo part(folder);
-        while (!part.exists() && part.absoluteFilePath() != part.absolutePath())
-            part = QFileInfo(part.absolutePath());
-        return WithFile(qt_error_string(part.isDir() ? EACCES : ENOTDIR), file);
-    }
-    // The file is replaced through a temporary file beside it.
-    if (!QFileInfo(folder).isWritable() || (info.exists() && !info.isWritable()))
+    const QFileInfo nearest = NearestExisting(info.absolutePath());
+    if (!nearest.isDir())
+        return WithFile(qt_error_string(ENOTDIR), file);
+    // The missing folders are made in the nearest one, and the file is
+    // replaced through a temporary file beside it.
+    if (!nearest.isWritable() || (info.exists() && !info.isWritable()))
         return WithFile(qt_error_string(EACCES), file);
     return {};
+}
+
+// Makes the folders on the way to the file; empty, or why they could not be
+// made.
+QString MakeFolder(const QString& file)
+{
+    if (QDir().mkpath(QFileInfo(file).absolutePath()))
+        return {};
+    return WithFile(qt_error_string(EACCES), file);
 }
 
 // After a failed save: the reason as far as it can be found.
@@ -185,11 +202,8 @@ QString IniRegistryStore::filePath(RegistryRoot root) const
 {
     if (root == RegistryRoot::CurrentUser)
         return m_userFile;
-    for (const QString& file : m_machineFiles) {
-        if (QFileInfo::exists(file))
-            return file;
-    }
-    return m_machineFiles.first();
+    QString blocker;
+    return WriteTarget(&blocker);
 }
 
 QString IniRegistryStore::writeBlocker(const QString& file) const
@@ -247,6 +261,8 @@ bool IniRegistryStore::RegWriteString(RegistryRoot root, const QString& subKey, 
     const QString file = root == RegistryRoot::CurrentUser ? m_userFile : WriteTarget(&blocker);
     if (root == RegistryRoot::CurrentUser)
         blocker = writeBlocker(file);
+    if (blocker.isEmpty())
+        blocker = MakeFolder(file);
     if (!blocker.isEmpty()) {
         LastRegistryError = blocker;
         return false;

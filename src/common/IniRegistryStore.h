@@ -40,8 +40,9 @@ public:
     // (default /etc/xdg) for the machine.
     static std::unique_ptr<IniRegistryStore> FromEnvironment();
 
-    // The file a write goes to (for the machine layer: the first file that
-    // exists, or else the first folder's).
+    // The file a write goes to: for the machine layer the first folder's
+    // whose file exists or can be created, or the first folder's when none
+    // can. Asking makes no folder.
     QString filePath(RegistryRoot root) const;
     QStringList machineFiles() const { return m_machineFiles; }
 
@@ -55,7 +56,8 @@ public:
 
 protected:
     // Why the file cannot be written, in the system's words; empty when it
-    // can. Tests refuse through it where file modes do not (root).
+    // can. Only looks, makes nothing. Tests refuse through it where file
+    // modes do not (root).
     virtual QString writeBlocker(const QString& file) const;
 
 private:

@@ -11,8 +11,8 @@ class SettingsStore;
 struct WallSettings {
     bool ShowWaitingTime = false;  // TESK/ShowWaitingTime
     int EscalateAfterMinutes = 0;  // TESK/EscalateAfterMinutes; 0 off
-    QString NightFrom;             // TESK/NightFrom "HH:MM"; empty off
-    QString NightTo;               // TESK/NightTo "HH:MM"; empty off
+    QString NightFrom;             // TESK/NightFrom "HH.MM" ("HH:MM" read too); "Av" off (empty too)
+    QString NightTo;               // TESK/NightTo "HH.MM" ("HH:MM" read too); "Av" off (empty too)
     int NightBrightness = 40;      // TESK/NightBrightness, percent
     int NightVolume = 50;          // TESK/NightVolume, percent
     bool FillBoard = false;        // TESK/FillBoard: the boxes share the board, up to a quarter each

@@ -9,7 +9,9 @@
 #include "protocol/Framing.h"
 #include "display/board/CallBoardWidget.h"
 #include "speech/SpeechEngine.h"
+#include "sysreg/WallPage.h"
 
+#include <QCheckBox>
 #include <QtTest>
 
 using namespace tesk;
@@ -188,10 +190,11 @@ void TestNightMode::speechQuieterAtNight()
 void TestNightMode::nightOffIsThisDisplaysOwn_data()
 {
     // The server's shared copy holds the times another display saved.
-    QTest::addColumn<QString>("stored"); // in this display's own layer; "-": nothing
+    QTest::addColumn<QString>("stored"); // in this display's own layer; "-": nothing; "page": saved by the dialog
     QTest::addColumn<bool>("nightAt23");
 
     QTest::newRow("off as the dialog stores it") << NightOffSetting << false;
+    QTest::newRow("off saved through the dialog's page") << QStringLiteral("page") << false;
     QTest::newRow("nothing of its own: the shared times") << QStringLiteral("-") << true;
 }
 
@@ -212,7 +215,14 @@ void TestNightMode::nightOffIsThisDisplaysOwn()
         return ComposeFrame(QStringLiteral("RETINITEXT"), {value});
     });
     QVERIFY(temp.connectTo(server));
-    if (stored != QLatin1String("-")) {
+    if (stored == QLatin1String("page")) {
+        // What "Spara" on "Väggskärm" stores with the night unticked.
+        RecordingMessages messages;
+        WallPage page(temp.settings(), messages);
+        page.cbNightMode->setChecked(false);
+        QVERIFY(page.save());
+        QVERIFY(messages.balloons.empty());
+    } else if (stored != QLatin1String("-")) {
         temp.setUser(QStringLiteral("TESK"), QStringLiteral("NightFrom"), stored);
         temp.setUser(QStringLiteral("TESK"), QStringLiteral("NightTo"), stored);
     }

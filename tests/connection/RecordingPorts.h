@@ -116,4 +116,14 @@ private:
     CallListModel& m_model;
 };
 
+// What a dispatcher talks to, recorded into one log: the model it builds,
+// the boxes, the dialog and the announcer.
+struct RecordedPorts {
+    CallListModel model;
+    QStringList log;
+    LoggingMessages messages{log};
+    RecordingSystemRegister systemRegister{log};
+    RecordingAnnouncer announcer{log, model};
+};
+
 } // namespace tesk::test

@@ -1,15 +1,9 @@
-#include "common/ClientIdentity.h"
 #include "common/ui/WidgetMessages.h"
-#include "display/connection/CallListModel.h"
-#include "display/connection/MessageDispatcher.h"
-#include "display/connection/ServerConnection.h"
 #include "display/announcer/Announcer.h"
-#include "common/SettingsStore.h"
 
 #include "FakeServer.h"
 #include "SimulatorProcess.h"
-#include "RecordingPorts.h"
-#include "TempSettings.h"
+#include "WiredDisplay.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -68,44 +62,27 @@ void TestCallServerEndToEnd::reachesConnectedAndGetsTheCallList()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, names);
 
-    TempSettings temp;
-    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
-    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(m_port));
-    temp.setUser(QStringLiteral("TESK"), QStringLiteral("ClientNameUseDefault"), QStringLiteral("0"));
-    temp.setUser(QStringLiteral("TESK"), QStringLiteral("ClientName"), QStringLiteral("VISNING E2E"));
-    ClientIdentity identity(temp.settings(), arguments);
-    identity.ClientType = TTESKClientType::ctShow;
+    WiredDisplay::Options options;
+    options.clientName = QStringLiteral("VISNING E2E");
+    WiredDisplay d(m_port, arguments, options);
+    QString caption;
+    connect(&d.dispatcher, &MessageDispatcher::captionChanged, this, [&](const QString& c) { caption = c; });
 
-    CallListModel model;
-    QStringList log;
-    LoggingMessages messages(log);
-    RecordingSystemRegister systemRegister(log);
-    RecordingAnnouncer announcer(log, model);
-    {
-        ServerConnection connection(temp.settings(), identity, messages, systemRegister);
-        MessageDispatcher dispatcher(model, temp.settings(), identity, messages, systemRegister, announcer);
-        ConnectDispatcher(connection, dispatcher);
-        QString caption;
-        connect(&dispatcher, &MessageDispatcher::captionChanged, this, [&](const QString& c) { caption = c; });
-
-        connection.Start();
-        QVERIFY(waitUntil([&] { return connection.statusText() == QLatin1String("Ansluten"); }, 10000));
-        QCOMPARE(connection.lampColour(), ServerConnection::LampGreen);
-        QCOMPARE(connection.ServerVersion(), QStringLiteral("1.10.4"));
-        QVERIFY(waitUntil([&] { return model.CallList.size() == size_t(names.size()); }, 10000));
-        QStringList got;
-        for (const auto& call : model.CallList)
-            got << call->CallName;
-        QCOMPARE(got, names);
-        QVERIFY(waitUntil([&] { return !caption.isEmpty(); }, 5000));
-        QVERIFY(caption.startsWith(QStringLiteral("TESK Windows Visningsklient - V\u00E5rdcentralen \u00D6st  version: ")));
-        QVERIFY(log.contains(QStringLiteral("HintPanel(0)"))); // the server's TESKCLIENTDATA arrived
-        QCOMPARE(identity.OwnClientData.FriendlyName, QStringLiteral("V\u00C4NTRUM"));
-        QVERIFY(identity.OwnClientData.Lopnr > 0);
-        QCOMPARE(messages.infos, QStringList());
-        connection.StopTimers();
-        connection.CloseConnection();
-    }
+    d.connection.Start();
+    QVERIFY(waitUntil([&] { return d.connection.statusText() == QLatin1String("Ansluten"); }, 10000));
+    QCOMPARE(d.connection.lampColour(), ServerConnection::LampGreen);
+    QCOMPARE(d.connection.ServerVersion(), QStringLiteral("1.10.4"));
+    QVERIFY(waitUntil([&] { return d.model.CallList.size() == size_t(names.size()); }, 10000));
+    QStringList got;
+    for (const auto& call : d.model.CallList)
+        got << call->CallName;
+    QCOMPARE(got, names);
+    QVERIFY(waitUntil([&] { return !caption.isEmpty(); }, 5000));
+    QVERIFY(caption.startsWith(QStringLiteral("TESK Windows Visningsklient - V\u00E5rdcentralen \u00D6st  version: ")));
+    QVERIFY(d.log.contains(QStringLiteral("HintPanel(0)"))); // the server's TESKCLIENTDATA arrived
+    QCOMPARE(d.identity.OwnClientData.FriendlyName, QStringLiteral("V\u00C4NTRUM"));
+    QVERIFY(d.identity.OwnClientData.Lopnr > 0);
+    QCOMPARE(d.messages.infos, QStringList());
 }
 
 // A power cut: the display's PC boots faster than the server. It asks about
@@ -119,35 +96,25 @@ void TestCallServerEndToEnd::displayStartedBeforeItsServer()
     const quint16 port = probe.serverPort();
     probe.close(); // nothing listens there now
 
-    TempSettings temp;
-    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
-    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(port));
-    temp.setUser(QStringLiteral("TESK"), QStringLiteral("ClientNameUseDefault"), QStringLiteral("0"));
-    temp.setUser(QStringLiteral("TESK"), QStringLiteral("ClientName"), QStringLiteral("VISNING E2E"));
-    ClientIdentity identity(temp.settings(), {"AUTOREGISTER=1", "NAME=Visning E2E", QStringLiteral("PLACE=V\u00E4ntrum"),
-                                              "COLOR=255", "CALLLIST=3:0:1:1:2:2"});
-    identity.ClientType = TTESKClientType::ctShow;
-
-    CallListModel model;
-    QStringList log;
     WidgetMessages boxes;
-    RecordingSystemRegister systemRegister(log);
-    RecordingAnnouncer announcer(log, model);
+    WiredDisplay::Options options;
+    options.clientName = QStringLiteral("VISNING E2E");
+    options.boxes = &boxes;
     // The retry countdown's seconds are 10 ms here.
-    ServerConnection::Clock clock;
-    clock.tickMs = 10;
+    options.clock.tickMs = 10;
     QProcess server;
     {
-        ServerConnection connection(temp.settings(), identity, boxes, systemRegister, clock);
-        MessageDispatcher dispatcher(model, temp.settings(), identity, boxes, systemRegister, announcer);
-        ConnectDispatcher(connection, dispatcher);
+        WiredDisplay d(port,
+                       {"AUTOREGISTER=1", "NAME=Visning E2E", QStringLiteral("PLACE=V\u00E4ntrum"), "COLOR=255",
+                        "CALLLIST=3:0:1:1:2:2"},
+                       options);
         int attempts = 0;
-        connect(&connection, &ServerConnection::statusTextChanged, this, [&](const QString& status) {
+        connect(&d.connection, &ServerConnection::statusTextChanged, this, [&](const QString& status) {
             if (status == QStringLiteral("Ej ansluten - f\u00F6rs\u00F6ker ansluta..."))
                 ++attempts;
         });
 
-        connection.Start();
+        d.connection.Start();
         QVERIFY(waitUntil([&] { return !boxes.presenter().openBoxes().isEmpty(); }));
         const QPointer<QMessageBox> question = boxes.presenter().openBoxes().first();
         QVERIFY2(question->text().endsWith(QStringLiteral("Redigera serverinst\u00E4llningarna?")),
@@ -155,7 +122,7 @@ void TestCallServerEndToEnd::displayStartedBeforeItsServer()
         QVERIFY(waitUntil([&] { return attempts >= 3; }, 10000));
         QCOMPARE(boxes.presenter().openBoxes().size(), 1);
         QVERIFY(question->isVisible());
-        QVERIFY(!connection.HasConnected());
+        QVERIFY(!d.connection.HasConnected());
 
         QString out;
         QCOMPARE(StartSimulator(server, QStringLiteral(TESK_CALLSERVER_PATH),
@@ -163,66 +130,50 @@ void TestCallServerEndToEnd::displayStartedBeforeItsServer()
                                  "--server-version", "1.10.4"},
                                 &out),
                  port);
-        QVERIFY(waitUntil([&] { return connection.statusText() == QLatin1String("Ansluten"); }, 10000));
-        QVERIFY(waitUntil([&] { return model.CallList.size() == 3; }, 10000));
+        QVERIFY(waitUntil([&] { return d.connection.statusText() == QLatin1String("Ansluten"); }, 10000));
+        QVERIFY(waitUntil([&] { return d.model.CallList.size() == 3; }, 10000));
         QVERIFY(boxes.presenter().openBoxes().isEmpty());
         QVERIFY(!question || !question->isVisible());
-        QCOMPARE(systemRegister.page, SysRegPage::tsServersettings);
-        QVERIFY(!log.contains(QStringLiteral("ShowModal")));
-        connection.StopTimers();
-        connection.CloseConnection();
+        QCOMPARE(d.systemRegister.page, SysRegPage::tsServersettings);
+        QVERIFY(!d.log.contains(QStringLiteral("ShowModal")));
     }
     StopSimulator(server);
 }
 
 namespace {
 
-// A display as the program wires it, on the simulator at `port`: the real
-// dispatcher and announcer (its sound recorded), settings on temporary
-// folders with only the server's address and the client's name stored
-// locally, so every other setting is read from the server.
+// The display on the simulator at `port` with the real announcer (its
+// sounds recorded), every setting but the address and the name read from
+// the server.
 struct WallClient {
-    TempSettings temp;
-    ClientIdentity identity{temp.settings(), {}};
-    CallListModel model;
-    QStringList log;
-    LoggingMessages messages{log};
-    RecordingSystemRegister systemRegister{log};
     QStringList sounds;
     std::function<void()> onSound;
-    std::unique_ptr<Announcer> announcer;
-    std::unique_ptr<ServerConnection> connection;
-    std::unique_ptr<MessageDispatcher> dispatcher;
+    WiredDisplay d;
 
     WallClient(quint16 port, int replyTimeoutMs)
+        : d(port, {}, options(replyTimeoutMs))
     {
-        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
-        temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(port));
-        temp.setUser(QStringLiteral("TESK"), QStringLiteral("ClientNameUseDefault"), QStringLiteral("0"));
-        temp.setUser(QStringLiteral("TESK"), QStringLiteral("ClientName"), QStringLiteral("VISNING SLOW"));
-        temp.setUser(QStringLiteral("TESK"), QStringLiteral("PlayWindowsSound"), QStringLiteral("-1"));
-        temp.settings().setReplyTimeout(replyTimeoutMs);
-        identity.ClientType = TTESKClientType::ctShow;
-        Announcer::Services a;
-        a.model = &model;
-        a.settings = &temp.settings();
-        a.playSound = [this](const QString& alias) {
-            sounds << alias;
-            if (onSound)
-                onSound();
-        };
-        announcer = std::make_unique<Announcer>(std::move(a));
-        connection = std::make_unique<ServerConnection>(temp.settings(), identity, messages, systemRegister);
-        dispatcher = std::make_unique<MessageDispatcher>(model, temp.settings(), identity, messages, systemRegister,
-                                                         *announcer);
-        ConnectDispatcher(*connection, *dispatcher);
+        d.temp.setUser(QStringLiteral("TESK"), QStringLiteral("PlayWindowsSound"), QStringLiteral("-1"));
     }
-    ~WallClient()
+
+private:
+    WiredDisplay::Options options(int replyTimeoutMs)
     {
-        connection->StopTimers();
-        connection->CloseConnection();
-        dispatcher.reset();
-        connection.reset();
+        WiredDisplay::Options o;
+        o.clientName = QStringLiteral("VISNING SLOW");
+        o.replyTimeoutMs = replyTimeoutMs;
+        o.announcer = [this](CallListModel& model, SettingsStore& settings) {
+            Announcer::Services a;
+            a.model = &model;
+            a.settings = &settings;
+            a.playSound = [this](const QString& alias) {
+                sounds << alias;
+                if (onSound)
+                    onSound();
+            };
+            return std::make_unique<Announcer>(std::move(a));
+        };
+        return o;
     }
 };
 
@@ -232,10 +183,11 @@ void TestCallServerEndToEnd::firstListRightAfterTheHandshakeWithAVeryLongSetting
 {
     // A settings read that waited for its answer inside the version
     // handling would hold the first list back for the whole limit.
-    WallClient d(m_port, 60000);
-    d.connection->Start();
+    WallClient wall(m_port, 60000);
+    WiredDisplay& d = wall.d;
+    d.connection.Start();
     QVERIFY(waitUntil([&] { return !d.model.CallList.empty(); }, 10000));
-    QCOMPARE(d.connection->statusText(), QStringLiteral("Ansluten"));
+    QCOMPARE(d.connection.statusText(), QStringLiteral("Ansluten"));
     QCOMPARE(d.messages.infos, QStringList());
 }
 
@@ -252,25 +204,26 @@ void TestCallServerEndToEnd::listPaintedAndAnnouncedWhileSettingsAnswersAreSlow(
                                         &out);
     QVERIFY2(port != 0, qPrintable(out));
     {
-        WallClient d(port, 60000);
+        WallClient wall(port, 60000);
+        WiredDisplay& d = wall.d;
         bool paintedWhileAsking = false;
         int painted = 0;
         bool soundWhileAsking = false;
-        d.onSound = [&] {
-            if (d.sounds.size() == 1)
+        wall.onSound = [&] {
+            if (wall.sounds.size() == 1)
                 soundWhileAsking = d.temp.settings().IsWaitingForServer();
         };
-        connect(d.dispatcher.get(), &MessageDispatcher::boardRepaintRequested, this, [&] {
+        connect(&d.dispatcher, &MessageDispatcher::boardRepaintRequested, this, [&] {
             if (painted++ == 0 && !d.model.CallList.empty())
                 paintedWhileAsking = d.temp.settings().IsWaitingForServer();
         });
-        d.connection->Start();
+        d.connection.Start();
         QVERIFY(waitUntil([&] { return painted > 0; }, 10000));
         QVERIFY(!d.model.CallList.empty());
         QVERIFY(paintedWhileAsking);
         // The first call that comes is heard while the answers still come.
-        QVERIFY(waitUntil([&] { return !d.sounds.isEmpty(); }, 10000));
-        QCOMPARE(d.sounds.first(), QStringLiteral(".default"));
+        QVERIFY(waitUntil([&] { return !wall.sounds.isEmpty(); }, 10000));
+        QCOMPARE(wall.sounds.first(), QStringLiteral(".default"));
         QVERIFY(soundWhileAsking);
     }
     StopSimulator(slow);

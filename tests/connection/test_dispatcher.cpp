@@ -7,7 +7,11 @@
 #include "RecordingPorts.h"
 #include "TempSettings.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <algorithm>
+#include <limits>
 
 using namespace tesk;
 using namespace tesk::test;
@@ -57,14 +61,9 @@ const QString kUnknownClientBox = QStringLiteral(
     "f\u00E4rg och tryck p\u00E5 L\u00E4gg till.)");
 const QString kCaption = QStringLiteral("Caption(TESK Windows Visningsklient - Kliniken  version: 9.8.7.6)");
 
-struct Fixture {
+struct Fixture : RecordedPorts {
     TempSettings temp;
     ClientIdentity identity{temp.settings(), {}};
-    CallListModel model;
-    QStringList log;
-    LoggingMessages messages{log};
-    RecordingSystemRegister systemRegister{log};
-    RecordingAnnouncer announcer{log, model};
     MessageDispatcher dispatcher{model, temp.settings(), identity, messages, systemRegister, announcer};
 
     Fixture()
@@ -95,6 +94,7 @@ private Q_SLOTS:
     void clientData();
     void failureInPassIsReported();
     void megabyteOfShortFrames();
+    void dispatchTimeGrowsLinearly();
     void rebuildInsideTheEmptyListDialog();
     void olderListNeverAppliedAfterNewer_data();
     void olderListNeverAppliedAfterNewer();
@@ -275,17 +275,15 @@ void TestDispatcher::failureInPassIsReported()
     QCOMPARE(Names(f.model), QStringLiteral("A"));
 }
 
-void TestDispatcher::megabyteOfShortFrames()
+namespace {
+
+// `size` characters of 30-byte settings answers, with a clinic name among
+// every thousand and a call list after the 17000th; `expected` gets what the
+// dispatcher logs for it, in the passes' order.
+QString ShortFrames(qsizetype size, QStringList& expected)
 {
-    // 1 MiB of 30-byte frames, with a clinic name among every thousand and a
-    // call list in the middle: every frame is handled, in the passes' order.
-    // Cutting each frame out and searching the text again from the start
-    // took minutes for this.
-    Fixture f;
     QString message;
-    const qsizetype size = 1024 * 1024;
     message.reserve(size + 4096);
-    QStringList expected;
     int frames = 0;
     int clinics = 0;
     while (message.size() < size) {
@@ -299,14 +297,63 @@ void TestDispatcher::megabyteOfShortFrames()
         if (frames == 17000)
             message += CurrentList(Record("Anna", 1, 1, {"Rum 1"}));
         const QString ini = Frame(QStringLiteral("RETINITEXT"), {QStringLiteral("%1").arg(frames, 6, 10, QChar('0'))});
-        QCOMPARE(ini.size(), 30);
         message += ini;
         ++frames;
     }
-    QVERIFY(frames > 34000);
+    return message;
+}
+
+// The fastest of a few runs of one message: a run that the machine's other
+// work interrupts only ever takes longer.
+qint64 FastestDispatchNs(const QString& message, int runs)
+{
+    Fixture f;
+    qint64 fastest = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        f.dispatcher.HandleServerMessage(message);
+        fastest = std::min(fastest, clock.nsecsElapsed());
+    }
+    return fastest;
+}
+
+constexpr qsizetype kMiB = 1024 * 1024;
+
+} // namespace
+
+void TestDispatcher::megabyteOfShortFrames()
+{
+    // Every frame is handled, in the passes' order, and in a time far from
+    // what cutting each frame out and searching the text again from the start
+    // took (minutes). The bound is a hundred times what a linear engine needs
+    // on a busy build machine, so it never flakes.
+    Fixture f;
+    QStringList expected;
+    const QString message = ShortFrames(kMiB, expected);
+    QCOMPARE(Frame(QStringLiteral("RETINITEXT"), {QStringLiteral("000000")}).size(), 30);
+    QVERIFY(message.size() / 30 > 34000);
+    QElapsedTimer clock;
+    clock.start();
     f.dispatcher.HandleServerMessage(message);
+    const qint64 elapsedMs = clock.elapsed();
     QCOMPARE(f.log, expected);
     QCOMPARE(Names(f.model), QStringLiteral("Anna"));
+    QVERIFY2(elapsedMs < 3000, qPrintable(QStringLiteral("1 MiB of short frames took %1 ms").arg(elapsedMs)));
+}
+
+void TestDispatcher::dispatchTimeGrowsLinearly()
+{
+    // Four times the message, about four times the time; a quadratic engine
+    // needs sixteen. Eight leaves room for the cache and the machine's other
+    // work, and the fastest of three runs takes out the interruptions.
+    QStringList ignored;
+    const qint64 one = FastestDispatchNs(ShortFrames(kMiB, ignored), 3);
+    // A quadratic engine stops here rather than spend minutes on 4 MiB.
+    QVERIFY2(one < 3000LL * 1000 * 1000, qPrintable(QStringLiteral("1 MiB took %1 ms").arg(one / 1e6)));
+    const qint64 four = FastestDispatchNs(ShortFrames(4 * kMiB, ignored), 3);
+    qInfo("fastest of three: 1 MiB %.1f ms, 4 MiB %.1f ms", one / 1e6, four / 1e6);
+    QVERIFY2(four < 8 * one, qPrintable(QStringLiteral("1 MiB took %1 ms, 4 MiB %2 ms").arg(one / 1e6).arg(four / 1e6)));
 }
 
 void TestDispatcher::rebuildInsideTheEmptyListDialog()

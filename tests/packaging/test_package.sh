@@ -59,12 +59,18 @@ if command -v appstreamcli >/dev/null; then
 else
   echo "appstreamcli is not installed: metainfo not validated"
 fi
-# lintian's errors fail; its warnings and notes are shown.
+# lintian's errors fail; its warnings and notes are shown. An exit code of
+# 2 or more is lintian itself failing: nothing was checked, which fails too.
 if command -v lintian >/dev/null; then
   for p in "$deb" "$out/tesk-callserver_${version}_${arch}.deb"; do
-    report=$(lintian --tag-display-limit 0 "$p" 2>&1) || true
+    status=0
+    report=$(lintian --tag-display-limit 0 "$p" 2>&1) || status=$?
     [ -n "$report" ] && echo "$report"
-    if echo "$report" | grep -q '^E: '; then
+    if [ "$status" -ge 2 ]; then
+      echo "FAIL: lintian could not check $(basename "$p") (exit code $status)"
+      exit 1
+    fi
+    if [ "$status" -eq 1 ] || echo "$report" | grep -q '^E: '; then
       echo "FAIL: lintian reports errors for $(basename "$p")"
       exit 1
     fi

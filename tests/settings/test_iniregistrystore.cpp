@@ -15,20 +15,26 @@ namespace {
 const QString Path = QStringLiteral("SOFTWARE\\Norvalis\\_opt_TESK_klinik\\TESK");
 
 // Refuses writes to one file the way a read-only file does, also for root,
-// whom file modes do not stop.
+// whom file modes do not stop. The file system is asked first, as for any
+// file: whatever that asking did is done for the refused file too.
 class RefusingIniStore : public IniRegistryStore {
 public:
-    RefusingIniStore(const QString& user, const QString& machine, QString refusedFile)
+    RefusingIniStore(const QString& user, const QStringList& machine, QString refusedFile)
         : IniRegistryStore(user, machine), m_refused(std::move(refusedFile))
+    {
+    }
+    RefusingIniStore(const QString& user, const QString& machine, QString refusedFile)
+        : RefusingIniStore(user, QStringList{machine}, std::move(refusedFile))
     {
     }
 
 protected:
     QString writeBlocker(const QString& file) const override
     {
+        const QString blocker = IniRegistryStore::writeBlocker(file);
         if (file == m_refused)
             return QStringLiteral("Permission denied (%1)").arg(file);
-        return IniRegistryStore::writeBlocker(file);
+        return blocker;
     }
 
 private:
@@ -58,6 +64,7 @@ private Q_SLOTS:
     void environmentReadsEveryFolder();
     void machineLayerOverFolders_data();
     void machineLayerOverFolders();
+    void foldersAreMadeOnlyForTheWrittenFile();
 };
 
 void TestIniRegistryStore::valuesRoundTrip_data()
@@ -400,13 +407,36 @@ void TestIniRegistryStore::machineLayerOverFolders()
 
     IniRegistryStore store(dir.filePath("user"), folders);
     QCOMPARE(store.RegReadString(RegistryRoot::LocalMachine, Path, "ShowMode"), read);
-    QVERIFY2(store.RegWriteString(RegistryRoot::LocalMachine, Path, "Written", "w"), qPrintable(store.LastRegistryError));
     const QString target = dir.filePath(writtenTo) + "/Norvalis/Registry.ini";
+    // Named before the write as the write then takes it.
+    QCOMPARE(store.filePath(RegistryRoot::LocalMachine), target);
+    QVERIFY2(store.RegWriteString(RegistryRoot::LocalMachine, Path, "Written", "w"), qPrintable(store.LastRegistryError));
     QCOMPARE(store.filePath(RegistryRoot::LocalMachine), target);
     QCOMPARE(IniRegistryStore(dir.filePath("user"), dir.filePath(writtenTo))
                  .RegReadString(RegistryRoot::LocalMachine, Path, "Written"),
              QStringLiteral("w"));
     QCOMPARE(store.RegReadString(RegistryRoot::LocalMachine, Path, "Written"), QStringLiteral("w"));
+}
+
+void TestIniRegistryStore::foldersAreMadeOnlyForTheWrittenFile()
+{
+    // The first folder could be made but its file is refused: the write goes
+    // to the second, and nothing is left behind in the first. Asking where a
+    // write would go makes nothing either.
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first/xdg");
+    const QString second = dir.filePath("second/xdg");
+    RefusingIniStore store(dir.filePath("user"), QStringList{first, second}, first + "/Norvalis/Registry.ini");
+    QVERIFY2(store.RegWriteString(RegistryRoot::LocalMachine, Path, "ShowMode", "2"),
+             qPrintable(store.LastRegistryError));
+    QVERIFY(QFileInfo::exists(second + "/Norvalis/Registry.ini"));
+    QVERIFY(!QFileInfo::exists(dir.filePath("first")));
+    QCOMPARE(store.filePath(RegistryRoot::LocalMachine), second + "/Norvalis/Registry.ini");
+
+    RefusingIniStore asked(dir.filePath("user"), QStringList{dir.filePath("third/xdg")}, QString());
+    QCOMPARE(asked.filePath(RegistryRoot::LocalMachine), dir.filePath("third/xdg") + "/Norvalis/Registry.ini");
+    QVERIFY(!QFileInfo::exists(dir.filePath("third")));
+    QCOMPARE(store.RegReadString(RegistryRoot::LocalMachine, Path, "ShowMode"), QStringLiteral("2"));
 }
 
 QTEST_GUILESS_MAIN(TestIniRegistryStore)

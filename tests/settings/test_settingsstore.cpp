@@ -43,6 +43,19 @@ FakeServer::Responder answersInOrder(QStringList answers)
     };
 }
 
+TempSettings::Options ReplyLimit(int replyTimeoutMs)
+{
+    TempSettings::Options options;
+    options.replyTimeoutMs = replyTimeoutMs;
+    return options;
+}
+
+// The server listens and the store is connected to it.
+bool Connect(TempSettings& temp, FakeServer& server)
+{
+    return server.listen() && temp.connectTo(server);
+}
+
 // Runs the event loop until none of the keys is being asked of the server.
 bool settle(SettingsStore& store, const QList<SettingKey>& keys)
 {
@@ -201,9 +214,7 @@ void TestSettingsStore::layeredRead()
     QFETCH(QString, expected);
     QFETCH(QStringList, frames);
 
-    TempSettings::Options options;
-    options.replyTimeoutMs = 150;
-    TempSettings temp(options);
+    TempSettings temp(ReplyLimit(150));
     if (user != Absent)
         QVERIFY(temp.setUser("TESK", "ShowMode", user));
     if (machine != Absent)
@@ -262,12 +273,9 @@ void TestSettingsStore::connectionDownIsImmediate()
 {
     // The default five-second limit: a read that waited for a server would
     // show in the elapsed time.
-    TempSettings::Options options;
-    options.replyTimeoutMs = 5000;
-    TempSettings temp(options);
+    TempSettings temp(ReplyLimit(5000));
     FakeServer server;
-    QVERIFY(server.listen());
-    QVERIFY(temp.connectTo(server));
+    QVERIFY(Connect(temp, server));
     server.dropClient();
     QVERIFY(waitUntil([&] { return temp.socket()->state() == QAbstractSocket::UnconnectedState; }));
 
@@ -424,8 +432,7 @@ void TestSettingsStore::valueTheWireCannotCarryWhole()
 
     TempSettings temp;
     FakeServer server;
-    QVERIFY(server.listen());
-    QVERIFY(temp.connectTo(server));
+    QVERIFY(Connect(temp, server));
 
     if (!sent)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not sent to the server.*TESK/CallPrefix")));
@@ -512,12 +519,9 @@ void TestSettingsStore::requestsGoOutAtOnceAndAnswersMatchInOrder()
 {
     QFETCH(bool, firstAnswered);
 
-    TempSettings::Options options;
-    options.replyTimeoutMs = firstAnswered ? 5000 : 100;
-    TempSettings temp(options);
+    TempSettings temp(ReplyLimit(firstAnswered ? 5000 : 100));
     FakeServer server;
-    QVERIFY(server.listen());
-    QVERIFY(temp.connectTo(server));
+    QVERIFY(Connect(temp, server));
     SettingsStore& store = temp.settings();
 
     // Both reads return at once; neither waits for the other's answer.
@@ -550,9 +554,7 @@ void TestSettingsStore::connectionLossSettlesWhatIsAsked()
 {
     QFETCH(bool, deleteSocket);
 
-    TempSettings::Options options;
-    options.replyTimeoutMs = 60000; // only the loss can end the ask in time
-    TempSettings temp(options);
+    TempSettings temp(ReplyLimit(60000)); // only the loss can end the ask in time
     FakeServer server;
     QVERIFY(server.listen());
     QTcpSocket* socket = temp.connectTo(server);
@@ -576,12 +578,9 @@ void TestSettingsStore::connectionLossSettlesWhatIsAsked()
 
 void TestSettingsStore::lateAnswerIsNotTakenByTheNextRequest()
 {
-    TempSettings::Options options;
-    options.replyTimeoutMs = 100;
-    TempSettings temp(options);
+    TempSettings temp(ReplyLimit(100));
     FakeServer server;
-    QVERIFY(server.listen());
-    QVERIFY(temp.connectTo(server));
+    QVERIFY(Connect(temp, server));
     // Silent for A (both copies); B's request then finds A's two late
     // answers in front of its own.
     server.setResponder([](const QString& frame) -> QString {
@@ -600,12 +599,9 @@ void TestSettingsStore::lateAnswerIsNotTakenByTheNextRequest()
 
 void TestSettingsStore::owedAnswersAreForgottenOnANewConnection()
 {
-    TempSettings::Options options;
-    options.replyTimeoutMs = 100;
-    TempSettings temp(options);
+    TempSettings temp(ReplyLimit(100));
     FakeServer server;
-    QVERIFY(server.listen());
-    QVERIFY(temp.connectTo(server));
+    QVERIFY(Connect(temp, server));
     QCOMPARE(temp.settings().GetServerIniText("TESK", "A"), QStringLiteral("ERROR"));
     QVERIFY(settle(temp.settings(), {{"TESK", "A"}})); // two answers owed
 
@@ -653,12 +649,9 @@ void TestSettingsStore::readNeverRunsTheEventLoop()
 {
     QFETCH(QString, reader);
 
-    TempSettings::Options options;
-    options.replyTimeoutMs = 60000;
-    TempSettings temp(options);
+    TempSettings temp(ReplyLimit(60000));
     FakeServer server;
-    QVERIFY(server.listen());
-    QVERIFY(temp.connectTo(server));
+    QVERIFY(Connect(temp, server));
 
     // Queued before the read: it runs only if the read runs the event loop,
     // and then ends any wait for the server at once.

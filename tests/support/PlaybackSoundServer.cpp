@@ -1,5 +1,7 @@
 #include "PlaybackSoundServer.h"
 
+#include "ChildProcessTie.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,9 @@ bool PlaybackSoundServer::start()
     }
     // The server refuses a runtime folder that others may enter.
     QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // It ends with this process, also when a test run is killed: it never
+    // idles out under a test that pauses between sounds, and never outlives it.
+    EndWithThisProcess(m_server);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     env.insert(QStringLiteral("HOME"), m_runtime.path());
@@ -49,7 +54,7 @@ bool PlaybackSoundServer::start()
                              QStringLiteral("--log-level=error"), QStringLiteral("-L"),
                              QStringLiteral("module-null-sink sink_name=nullsink"), QStringLiteral("-L"),
                              QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=")
-                                 + m_runtime.filePath(QStringLiteral("native"))});
+                                 + socket()});
     if (!m_server.waitForStarted(StartLimitMs)) {
         m_whyNot = QStringLiteral("pulseaudio did not start: ") + m_server.errorString();
         return false;
@@ -67,12 +72,17 @@ bool PlaybackSoundServer::start()
 
 bool PlaybackSoundServer::running() const
 {
-    return m_server.state() == QProcess::Running && QFileInfo::exists(m_runtime.filePath(QStringLiteral("native")));
+    return m_server.state() == QProcess::Running && QFileInfo::exists(socket());
+}
+
+QString PlaybackSoundServer::socket() const
+{
+    return m_runtime.path() + QStringLiteral("/native");
 }
 
 QString PlaybackSoundServer::address() const
 {
-    return QStringLiteral("unix:") + m_runtime.filePath(QStringLiteral("native"));
+    return QStringLiteral("unix:") + socket();
 }
 
 void PlaybackSoundServer::useInThisProcess() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SocketFolder.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -34,7 +36,11 @@ public:
     void useInThisProcess() const;
 
 private:
-    QTemporaryDir m_runtime;
+    QString socket() const;
+
+    QTemporaryDir m_temp;
+    // The speech daemon's socket, the longest, lands here too.
+    SocketFolder m_runtime{m_temp.path(), QStringLiteral("speech-dispatcher/speechd.sock")};
     QProcess m_server;
     QString m_whyNot;
 };

@@ -1,51 +1,67 @@
 #include "PrivateSoundServer.h"
 
+#include "ChildProcessTie.h"
+
+#include "platform/ProcessEnd.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-
-#include <csignal>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace tesk::test {
 
 namespace {
 
-// The process named by a pid file, or 0. A stale file names a pid that may
-// have been reused: only a process whose command line names `program` is
-// taken.
-pid_t PidFrom(const QString& file, const QByteArray& program)
+// The sockets below the runtime folder: the server's, and the one of the
+// speech-dispatcher that a program under it spawns (the longer).
+const QString PulseSocket = QStringLiteral("pulse/native");
+const QString LongestSocket = QStringLiteral("speech-dispatcher/speechd.sock");
+
+// A server without clients ends after this; its keeper is its client for as
+// long as the test runs.
+const QString IdleSeconds = QStringLiteral("10");
+
+struct Running {
+    qint64 pid = 0;
+    QString program; // its executable, to tell it from a later process of the same id
+};
+
+// The process named by a pid file. A stale file names a pid that may have
+// been reused: only a process whose command line names `program` is taken.
+Running FromPidFile(const QString& file, const QByteArray& program)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     bool ok = false;
     const qint64 pid = f.read(32).trimmed().toLongLong(&ok);
     if (!ok || pid <= 1)
-        return 0;
+        return {};
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.read(4096).contains(program))
-        return 0;
-    return pid_t(pid);
+        return {};
+    return {pid, QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()};
 }
 
-void End(pid_t pid)
+void End(const Running& process)
 {
-    if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
+    if (!TerminateProcess(process.pid, process.program))
         return;
-    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i)
+    for (int i = 0; i < 100 && IsProcessRunning(process.pid, process.program); ++i)
         QThread::msleep(20);
-    ::kill(pid, SIGKILL);
+    // Killed only while the id is still that program's: once it has ended,
+    // the id may be another process's.
+    KillProcess(process.pid, process.program);
 }
 
 } // namespace
 
 PrivateSoundServer::PrivateSoundServer(QString folder)
     : m_folder(std::move(folder))
-    , m_runtime(m_folder + QStringLiteral("/runtime"))
+    , m_runtime(m_folder + QStringLiteral("/runtime"), LongestSocket)
 {
 }
 
@@ -66,8 +82,8 @@ QStringList PrivateSoundServer::missingTools()
 
 QProcessEnvironment PrivateSoundServer::environment(QProcessEnvironment base) const
 {
-    base.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
-    base.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_runtime + QStringLiteral("/pulse/native"));
+    base.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    base.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_runtime.path() + QLatin1Char('/') + PulseSocket);
     // A desktop's session bus would lead speech-dispatcher and canberra to
     // the desktop's own services; the private ones are all there is here.
     base.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
@@ -82,9 +98,10 @@ bool PrivateSoundServer::start(QString* why)
         stop();
         return false;
     };
-    if (!QDir().mkpath(m_runtime)
-        || !QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return fail(QStringLiteral("cannot make the runtime folder %1").arg(m_runtime));
+    if (!m_runtime.isValid() || !QDir().mkpath(m_runtime.path())
+        || !QFile::setPermissions(m_runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return fail(QStringLiteral("cannot make the runtime folder %1").arg(m_runtime.path()));
 
     QProcessEnvironment env = environment();
     // The server's cookie and state stay in the folder too.
@@ -97,9 +114,12 @@ bool PrivateSoundServer::start(QString* why)
     daemon.setProcessChannelMode(QProcess::MergedChannels);
     // -n: no default configuration (no hardware, no suspending when idle).
     // The socket is private to this folder (mode 0700): anonymous access is
-    // safe and spares the clients the cookie.
+    // safe and spares the clients the cookie. A daemon outlives a killed
+    // test run: it ends once idle, and the keeper below keeps it busy only
+    // while this process lives.
     daemon.start(QStringLiteral("pulseaudio"),
-                 {QStringLiteral("-n"), QStringLiteral("--daemonize=yes"), QStringLiteral("--exit-idle-time=-1"),
+                 {QStringLiteral("-n"), QStringLiteral("--daemonize=yes"),
+                  QStringLiteral("--exit-idle-time=") + IdleSeconds,
                   QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=yes"),
                   QStringLiteral("--log-target=file:") + m_folder + QStringLiteral("/pulseaudio.log"),
                   QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=nullsink"), QStringLiteral("-L"),
@@ -107,6 +127,13 @@ bool PrivateSoundServer::start(QString* why)
     m_started = true;
     if (!daemon.waitForFinished(15000) || daemon.exitCode() != 0)
         return fail(QStringLiteral("pulseaudio did not start: ") + QString::fromLocal8Bit(daemon.readAll()).trimmed());
+
+    m_keeper.setProcessEnvironment(environment());
+    m_keeper.setStandardOutputFile(QProcess::nullDevice());
+    EndWithThisProcess(m_keeper);
+    m_keeper.start(QStringLiteral("pactl"), {QStringLiteral("subscribe")});
+    if (!m_keeper.waitForStarted(10000))
+        return fail(QStringLiteral("pactl subscribe did not start: ") + m_keeper.errorString());
 
     QProcess pactl;
     pactl.setProcessEnvironment(environment());
@@ -122,8 +149,13 @@ void PrivateSoundServer::stop()
     if (!m_started)
         return;
     m_started = false;
-    End(PidFrom(m_runtime + QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid"), "speech-dispatcher"));
-    End(PidFrom(m_runtime + QStringLiteral("/pulse/pid"), "pulseaudio"));
+    if (m_keeper.state() != QProcess::NotRunning) {
+        m_keeper.kill();
+        m_keeper.waitForFinished(5000);
+    }
+    const QString runtime = m_runtime.path();
+    End(FromPidFile(runtime + QStringLiteral("/speech-dispatcher/pid/speech-dispatcher.pid"), "speech-dispatcher"));
+    End(FromPidFile(runtime + QStringLiteral("/pulse/pid"), "pulseaudio"));
 }
 
 } // namespace tesk::test

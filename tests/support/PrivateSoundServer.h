@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SocketFolder.h"
+
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -11,6 +14,7 @@ namespace tesk::test {
 // folder, so only processes given environment() use it: the machine's own
 // sound server, if any, is never touched. The speech-dispatcher that a
 // program under it spawns lives in the same folder and is ended with it.
+// Should the test run be killed, the server ends by itself soon after.
 class PrivateSoundServer {
 public:
     // `folder` must exist; the server's runtime and configuration go below it.
@@ -30,11 +34,12 @@ public:
     QProcessEnvironment environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const;
 
     QString monitorSource() const { return QStringLiteral("nullsink.monitor"); }
-    QString runtimeFolder() const { return m_runtime; }
+    QString runtimeFolder() const { return m_runtime.path(); }
 
 private:
     QString m_folder;
-    QString m_runtime;
+    SocketFolder m_runtime;
+    QProcess m_keeper; // a client while this process lives, so the server never idles out under a test
     bool m_started = false;
 };
 

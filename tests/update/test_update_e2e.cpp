@@ -7,7 +7,7 @@
 #include "common/ui/WidgetMessages.h"
 #include "platform/SingleInstance.h"
 
-#include "../connection/RecordingPorts.h"
+#include "../connection/WiredDisplay.h"
 #include "FakeServer.h"
 #include "SimulatorProcess.h"
 #include "TempSettings.h"
@@ -135,21 +135,10 @@ void TestUpdateEndToEnd::updateAtFirstConnection()
     const quint16 port = StartSimulator(server, QStringLiteral(TESK_CALLSERVER_PATH), args, &out);
     QVERIFY2(port != 0, qPrintable(out));
 
-    TempSettings temp;
-    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
-    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(port));
     const QStringList programArguments{"NAME=Visning E2E", "PLACE=Rum 3", "COLOR=255"};
-    ClientIdentity identity(temp.settings(), programArguments);
-    identity.ClientType = TTESKClientType::ctShow;
-
     const QString helperOut = folders.dir.filePath(QStringLiteral("helper-out.txt"));
     qputenv("TESK_UPDATE_HELPER_OUT", helperOut.toLocal8Bit());
 
-    CallListModel model;
-    QStringList log;
-    LoggingMessages messages(log);
-    RecordingSystemRegister systemRegister(log);
-    RecordingAnnouncer announcer(log, model);
     UpdateClient::Options options;
     options.waits = {5000, 5000, transferMs};
     options.programPath = folders.programPath;
@@ -159,10 +148,10 @@ void TestUpdateEndToEnd::updateAtFirstConnection()
         return QProcess::startDetached(program, arguments, wd);
     };
     {
-        ServerConnection connection(temp.settings(), identity, messages, systemRegister);
-        MessageDispatcher dispatcher(model, temp.settings(), identity, messages, systemRegister, announcer);
-        ConnectDispatcher(connection, dispatcher);
-        UpdateClient update(temp.settings(), identity, messages, folders.paths, options);
+        WiredDisplay d(port, programArguments);
+        ServerConnection& connection = d.connection;
+        const RecordingMessages& messages = d.messages;
+        UpdateClient update(d.temp.settings(), d.identity, d.messages, folders.paths, options);
         connection.setUpdateCheck(UpdateCheckOf(update));
         QSignalSpy closeRequested(&connection, &ServerConnection::closeProgramRequested);
         QSignalSpy progress(&update, &UpdateClient::transferProgressChanged);
@@ -200,9 +189,7 @@ void TestUpdateEndToEnd::updateAtFirstConnection()
             QCOMPARE(update.UpdateState(), 1);
         QVERIFY(waitUntil([&] { return update.UpdateServerVersion() == QLatin1String("1.10.4"); }, 5000)
                 || started);
-        connection.StopTimers();
-        connection.CloseConnection();
-        connection.StopTimers();
+        d.stop();
     }
     qunsetenv("TESK_UPDATE_HELPER_OUT");
     StopSimulator(server);
@@ -211,16 +198,11 @@ void TestUpdateEndToEnd::updateAtFirstConnection()
 // One start of the program against the simulator, as far as the update
 // goes: the connection, the dispatcher, the update client and the hand-over.
 struct ProgramStart {
-    ProgramStart(TempSettings& temp, ClientIdentity& identity, const UpdateFolders& folders, int handoverLimitMs,
-                 int& starts)
-        : messages(log)
-        , systemRegister(log)
-        , announcer(log, model)
-        , handover(handoverLimitMs)
-        , connection(temp.settings(), identity, messages, systemRegister)
-        , dispatcher(model, temp.settings(), identity, messages, systemRegister, announcer)
+    ProgramStart(quint16 port, TempSettings& settings, const UpdateFolders& folders, int handoverLimitMs, int& starts)
+        : handover(handoverLimitMs)
+        , display(port, {"NAME=Visning E2E"}, restartOn(settings))
+        , connection(display.connection)
     {
-        ConnectDispatcher(connection, dispatcher);
         UpdateClient::Options options;
         options.waits = {5000, 5000, 20000};
         options.programPath = folders.programPath;
@@ -232,24 +214,23 @@ struct ProgramStart {
             ++starts;
             return handover.startDetached(program, arguments, wd);
         };
-        update = std::make_unique<UpdateClient>(temp.settings(), identity, messages, folders.paths, options);
+        update = std::make_unique<UpdateClient>(display.temp.settings(), display.identity, display.messages,
+                                                folders.paths, options);
         connection.setUpdateCheck(UpdateCheckOf(*update));
     }
-    ~ProgramStart()
+    ~ProgramStart() { display.stop(); }
+
+    // Every start on the same machine's settings.
+    static WiredDisplay::Options restartOn(TempSettings& settings)
     {
-        connection.StopTimers();
-        connection.CloseConnection();
-        connection.StopTimers();
+        WiredDisplay::Options o;
+        o.settings = &settings;
+        return o;
     }
 
-    CallListModel model;
-    QStringList log;
-    LoggingMessages messages;
-    RecordingSystemRegister systemRegister;
-    RecordingAnnouncer announcer;
     BuildHandover handover;
-    ServerConnection connection;
-    MessageDispatcher dispatcher;
+    WiredDisplay display;
+    ServerConnection& connection;
     std::unique_ptr<UpdateClient> update;
 };
 
@@ -283,11 +264,7 @@ void TestUpdateEndToEnd::handOver()
         &out);
     QVERIFY2(port != 0, qPrintable(out));
 
-    TempSettings temp;
-    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
-    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(port));
-    ClientIdentity identity(temp.settings(), {"NAME=Visning E2E"});
-    identity.ClientType = TTESKClientType::ctShow;
+    TempSettings settings;
     const QString helperOut = folders.dir.filePath(QStringLiteral("helper-out.txt"));
     qputenv("TESK_UPDATE_HELPER_OUT", helperOut.toLocal8Bit());
     const auto unset = qScopeGuard([] { qunsetenv("TESK_UPDATE_HELPER_OUT"); });
@@ -301,7 +278,7 @@ void TestUpdateEndToEnd::handOver()
     {
         // Long enough for any machine when the build reports; short when
         // it does not, since that wait is the point.
-        ProgramStart first(temp, identity, folders, reportsUp ? 60000 : 300, starts);
+        ProgramStart first(port, settings, folders, reportsUp ? 60000 : 300, starts);
         connect(&running, &SingleInstance::newBuildUp, &first.handover, &BuildHandover::newBuildUp);
         QSignalSpy closeRequested(&first.connection, &ServerConnection::closeProgramRequested);
         QSignalSpy handedOver(&first.handover, &BuildHandover::handedOver);
@@ -344,7 +321,7 @@ void TestUpdateEndToEnd::handOver()
     {
         // The next start of the program: the stored build of the announced
         // version is there, but it is the one that never came up.
-        ProgramStart second(temp, identity, folders, 300, starts);
+        ProgramStart second(port, settings, folders, 300, starts);
         // Once for the stored file, once for the same file fetched anew.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("it is not started again")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("it is not started again")));
@@ -358,7 +335,7 @@ void TestUpdateEndToEnd::handOver()
     {
         // The server now offers another file of the same version.
         QVERIFY(WriteFile(offered, m_helper + QByteArray("\n(rebuilt)\n")));
-        ProgramStart third(temp, identity, folders, 60000, starts);
+        ProgramStart third(port, settings, folders, 60000, starts);
         third.connection.Start();
         QVERIFY(waitUntil([&] { return starts == 2; }, 30000));
         QVERIFY(third.handover.isWaiting());
@@ -381,38 +358,28 @@ void TestUpdateEndToEnd::updateServerErrorBoxLeftOpen()
         &out);
     QVERIFY2(port != 0, qPrintable(out));
 
-    TempSettings temp;
-    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerName"), QStringLiteral("127.0.0.1"));
-    temp.setUser(QStringLiteral("ServerSettings"), QStringLiteral("ServerPort"), QString::number(port));
-    ClientIdentity identity(temp.settings(), {"AUTOREGISTER=1", "NAME=Visning E2E", "PLACE=Rum 3", "COLOR=255",
-                                              "CALLLIST=3:0:1:1:2:2"});
-    identity.ClientType = TTESKClientType::ctShow;
-
-    CallListModel model;
-    QStringList log;
     WidgetMessages boxes;
-    RecordingSystemRegister systemRegister(log);
-    RecordingAnnouncer announcer(log, model);
     UpdateClient::Options options;
     options.waits = {5000, 5000, 600};
     options.programPath = folders.programPath;
     options.startProgram = [](const QString&, const QStringList&, const QString&) { return false; };
     {
-        ServerConnection connection(temp.settings(), identity, boxes, systemRegister);
-        MessageDispatcher dispatcher(model, temp.settings(), identity, boxes, systemRegister, announcer);
-        ConnectDispatcher(connection, dispatcher);
-        UpdateClient update(temp.settings(), identity, boxes, folders.paths, options);
+        WiredDisplay::Options displayOptions;
+        displayOptions.boxes = &boxes;
+        WiredDisplay d(port, {"AUTOREGISTER=1", "NAME=Visning E2E", "PLACE=Rum 3", "COLOR=255", "CALLLIST=3:0:1:1:2:2"},
+                       displayOptions);
+        ServerConnection& connection = d.connection;
+        UpdateClient update(d.temp.settings(), d.identity, boxes, folders.paths, options);
         connection.setUpdateCheck(UpdateCheckOf(update));
 
         connection.Start();
         QVERIFY(waitUntil([&] { return connection.statusText() == QLatin1String("Ansluten"); }, 30000));
-        QVERIFY(waitUntil([&] { return model.CallList.size() == 3; }, 10000));
+        QVERIFY(waitUntil([&] { return d.model.CallList.size() == 3; }, 10000));
         const QList<QMessageBox*> open = boxes.presenter().openBoxes();
         QCOMPARE(open.size(), 1);
         QVERIFY2(open.first()->text().startsWith(NoBuild), qPrintable(open.first()->text()));
         QVERIFY(open.first()->isVisible());
-        connection.StopTimers();
-        connection.CloseConnection();
+        d.stop();
     }
     StopSimulator(server);
 }
