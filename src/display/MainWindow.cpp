@@ -11,7 +11,7 @@
 #include "display/ShowMode.h"
 #include "display/StartSettings.h"
 #include "display/StatusLamp.h"
-#include "display/WindowEffects.h"
+#include "display/WindowAnnouncer.h"
 #include "display/announcer/Announcer.h"
 #include "display/board/CallBoardWidget.h"
 #include "display/connection/AnnouncerPort.h"
@@ -22,7 +22,6 @@
 #include "platform/BringToFront.h"
 #include "protocol/DateTimeValue.h"
 #include "platform/PowerEvents.h"
-#include "platform/SoundEvents.h"
 #include "speech/QtSpeechBackend.h"
 #include "speech/SpeechEngine.h"
 #include "sysreg/ServerConnectionLink.h"
@@ -74,7 +73,14 @@ TfrmTeskShowMain::TfrmTeskShowMain(MainWindowServices services, QWidget* parent)
         });
         m_systemRegister = std::move(dialog);
     }
-    m_announcer = m_services.createAnnouncer ? m_services.createAnnouncer(*this) : CreateAnnouncer();
+    if (m_services.createAnnouncer) {
+        m_announcer = m_services.createAnnouncer(*this);
+    } else {
+        auto announcer = CreateWindowAnnouncer(*this, m_model, m_settings, SayTimer, *m_speech, m_services.playSound,
+                                               m_services.announcerClock);
+        m_ownAnnouncer = announcer.get();
+        m_announcer = std::move(announcer);
+    }
     if (!m_announcer)
         m_announcer = std::make_unique<NoAnnouncer>();
 
@@ -156,25 +162,6 @@ void TfrmTeskShowMain::wireParts()
         if (settings.UseSAPI5)
             m_speech->Recreate();
     });
-}
-
-std::unique_ptr<AnnouncerPort> TfrmTeskShowMain::CreateAnnouncer()
-{
-    if (!m_services.playSound) {
-        m_sound = std::make_unique<SoundEvents>();
-        m_services.playSound = [this](const QString& alias) { m_sound->play(alias); };
-    }
-    Announcer::Services a;
-    a.model = &m_model;
-    a.settings = &m_settings;
-    a.window = std::make_unique<WindowEffects>(*this);
-    a.sayTimer = &SayTimer;
-    a.say = [this](SpeechRequest request) { m_speech->say(std::move(request)); };
-    a.playSound = m_services.playSound;
-    a.now = m_services.announcerClock;
-    auto announcer = std::make_unique<Announcer>(std::move(a));
-    m_ownAnnouncer = announcer.get();
-    return announcer;
 }
 
 TfrmTeskShowMain::~TfrmTeskShowMain()

@@ -12,7 +12,6 @@
 #include "speech/SpeechBackend.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -35,7 +34,6 @@ class MessageDispatcher;
 class PowerEvents;
 class ScreenSaverSetting;
 class SettingsStore;
-class SoundEvents;
 class NightMode;
 class SpeechService;
 class StaleDataWatch;
@@ -188,7 +186,6 @@ private:
     void FormActivate();
     void FormResize();
     void FormClose();
-    std::unique_ptr<AnnouncerPort> CreateAnnouncer();
     // The wall-screen settings to the board and the night mode.
     void applyWallSettings();
 
@@ -199,7 +196,6 @@ private:
 
     CallListModel m_model;
     std::unique_ptr<SystemRegisterPort> m_systemRegister;
-    std::unique_ptr<SoundEvents> m_sound;
     std::unique_ptr<SpeechService> m_speech;
     std::unique_ptr<AnnouncerPort> m_announcer;
     Announcer* m_ownAnnouncer = nullptr; // m_announcer when it is the real one
