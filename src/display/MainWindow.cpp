@@ -159,8 +159,11 @@ void TfrmTeskShowMain::wireParts()
     connect(conn, &ServerConnection::speechSettingsReloaded, this, [this](const SpeechSettings& settings) {
         m_speech->setVoiceName(settings.Voice);
         m_speech->MarkNotReady();
+        // From the event loop, not from inside the handling of the settings
+        // answers: the handshake's next step may be due behind it, and a
+        // synthesiser may take a while to start.
         if (settings.UseSAPI5)
-            m_speech->Recreate();
+            QTimer::singleShot(0, m_speech.get(), &SpeechService::Recreate);
     });
 }
 
