@@ -217,9 +217,14 @@ private Q_SLOTS:
         QTest::newRow("server name with a port is not stored")
             << QStringList{"SERVERNAME=host:4000", "SERVERPORT=4711"} << "" << "" << 0u << false << "" << E << E
             << "stored.host" << "4711";
+        // A refused name changes nothing: no registration under no name, and
+        // the stored client name stays what it was.
         QTest::newRow("name with a colon is not taken")
-            << QStringList{"NAME=Rum:1", "AUTOREGISTER=1"} << "" << "" << 0u << true << "" << E << "0"
+            << QStringList{"NAME=Rum:1", "AUTOREGISTER=1"} << "" << "" << 0u << false << "" << E << E
             << "stored.host" << "4000";
+        QTest::newRow("name with the frame mark is not taken")
+            << QStringList{"NAME=Rum\u00A41", "AUTOREGISTER=1", "CALLLIST=1;2"} << "" << "" << 0u << false << "1;2"
+            << E << E << "stored.host" << "4000";
         QTest::newRow("empty server name keeps stored")
             << QStringList{"SERVERNAME=", "SERVERPORT= "} << "" << "" << 0u << false << "" << E << E << "stored.host"
             << "4000";
@@ -792,12 +797,12 @@ private Q_SLOTS:
         QVERIFY(!w.isScreenSaverPrevented());
         w.show();
         QVERIFY(waitUntil([&] { return w.Label1->text() == QStringLiteral("Ansluten"); }));
-        QVERIFY(w.isScreenSaverPrevented());
+        QVERIFY(waitUntil([&] { return w.isScreenSaverPrevented(); }));
 
         serverValue = QStringLiteral("0");
         w.connection().ConnectToServer(false);
         QVERIFY(waitUntil([&] { return f.server.connectionCount() == 2 && w.Label1->text() == QStringLiteral("Ansluten"); }));
-        QVERIFY(!w.isScreenSaverPrevented());
+        QVERIFY(waitUntil([&] { return !w.isScreenSaverPrevented(); }));
     }
 
     // A broken first picture is reported as a load error, and the rotation

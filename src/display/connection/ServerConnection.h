@@ -120,14 +120,10 @@ public:
     QString statusText() const { return m_statusText; }
     TColor lampColour() const { return m_lamp; }
 
-    // True while the handshake's own code runs; handshakeIdle() follows
-    // when it has returned. Whatever may take seconds waits for that.
-    bool isHandshaking() const { return m_handshakeDepth > 0; }
-
     bool HasConnected() const { return m_hasConnected; }
     void setHasConnected(bool value) { m_hasConnected = value; }
-    bool UpdateCheckPending() const { return m_updateCheckPending; }
-    void setUpdateCheckPending(bool value) { m_updateCheckPending = value; }
+    bool UpdateCheckPending() const { return m_handshake.UpdateCheckPending(); }
+    void setUpdateCheckPending(bool value) { m_handshake.setUpdateCheckPending(value); }
     QString ServerVersion() const { return m_serverVersion; }
     // Until the next RETSERVERVERSION: the version of a server no longer
     // chosen must not be shown or decide anything.
@@ -161,8 +157,10 @@ Q_SIGNALS:
     void speechSettingsReloaded(const tesk::SpeechSettings& settings);
     // Every successful connection (after ActiveClientSocket is set).
     void connectedToServer();
-    // A step of the handshake has returned (see isHandshaking()).
-    void handshakeIdle();
+    // The server's copies of the settings this connection fetched have
+    // settled: what reads them (the screen saver, the wall screen) may be
+    // applied again, so a value set centrally takes effect.
+    void serverSettingsSettled();
     // The connection was lost, or an attempt failed: what the board shows
     // is no longer kept up to date. Not for the close of a periodic
     // reconnection; its attempt reports a failure like any other.
@@ -196,8 +194,6 @@ private:
     void RestartReconnectTimer(const ReconnectPlan& plan);
 
     void StartRetryCountdown();
-    // Marks a handshake step for isHandshaking() while it is in scope.
-    class HandshakeStep;
     void OpenSocket();
     void AbortPendingAttempt();
     void AskToEditServerSettings(int errorCode);
@@ -219,7 +215,6 @@ private:
 
     std::function<void(const QString&)> m_messageHandler;
     Handshake m_handshake;
-    bool m_hasUpdateCheck = false;
 
     bool m_registerauto = false;
     QString m_paramcalllista;
@@ -237,9 +232,7 @@ private:
     int m_timer3Tag = 0;
     UserMessages::QuestionId m_question = 0;
     bool m_questionAsked = false;  // since the last success or settings save
-    int m_handshakeDepth = 0;
     bool m_hasConnected = false;
-    bool m_updateCheckPending = true;
     QString m_serverVersion;
     QString m_statusText;
     TColor m_lamp = LampRed;
