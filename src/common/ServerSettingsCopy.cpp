@@ -61,13 +61,13 @@ std::optional<QString> ServerSettingsCopy::value(const SettingKey& key) const
     return *it;
 }
 
-std::optional<QString> ServerSettingsCopy::read(const SettingKey& key)
+std::optional<QString> ServerSettingsCopy::read(const SettingKey& key, bool mayAsk)
 {
     const auto unread = m_unread.constFind(key);
     const bool fresh = unread != m_unread.constEnd() && m_clock() - *unread <= m_replyTimeout;
     if (unread != m_unread.constEnd())
         m_unread.erase(unread);
-    if (!fresh)
+    if (!fresh && mayAsk)
         request(key);
     return value(key);
 }

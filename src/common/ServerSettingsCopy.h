@@ -61,11 +61,12 @@ public:
     // The last answer for the key, trimmed (possibly blank: the server has
     // nothing); none while it has never been answered.
     std::optional<QString> value(const SettingKey& key) const;
-    // What a read takes: value(), and the key is asked again in the
-    // background so that the next read has the server's newest word. An
-    // answer that has come within the last limit and that no read has taken
-    // yet is as new as asking again would give: it is taken without asking.
-    std::optional<QString> read(const SettingKey& key);
+    // What a read takes: value(), and (with `mayAsk`) the key is asked again
+    // in the background so that the next read has the server's newest word.
+    // An answer that has come within the last limit and that no read has
+    // taken yet is as new as asking again would give: it is taken without
+    // asking.
+    std::optional<QString> read(const SettingKey& key, bool mayAsk = true);
     // Takes over what an earlier connection to the same server learnt, as a
     // start until the fresh answers come.
     void seed(const QHash<SettingKey, QString>& values);

@@ -149,10 +149,8 @@ QString SettingsStore::ServerValue(const QString& section, const QString& key)
     const SettingKey k{section, key};
     if (d->logging && !d->readLog.contains(k))
         d->readLog.append(k);
-    if (d->knownOnly)
-        return d->copy->value(k).value_or(QString());
     // Asked again for the next read; this one takes what is known now.
-    return d->copy->read(k).value_or(QString());
+    return d->copy->read(k, !d->knownOnly).value_or(QString());
 }
 
 QString SettingsStore::GetIniText(const QString& section, const QString& key)

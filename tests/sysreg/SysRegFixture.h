@@ -34,6 +34,7 @@ struct SysRegFixture {
         std::optional<QString> fontPick;    // what the font picker returns
         int pauseMs = 0;                    // the server save's pause
         int retryTickMs = 1000;             // one second of the retry countdown
+        int resourcesLimitMs = 10000;       // the client page's wait for the lists
         // A speech service on a fake synthesiser with this script; none
         // without one.
         std::shared_ptr<FakeSpeechBackend::Script> speech;
