@@ -98,6 +98,12 @@ bool SysRegFixture::pageLoaded()
     return waitUntil([this] { return dialog->btnSave->isEnabled(); });
 }
 
+bool SysRegFixture::allSentArrived()
+{
+    connection->SendFrame(QStringLiteral("TESTEND"), {});
+    return server.waitForReceived(QStringLiteral("\u00A4TESTEND:"));
+}
+
 QString SysRegFixture::state(const QString& control) const
 {
     if (control.startsWith(QStringLiteral("enabled:"))) {

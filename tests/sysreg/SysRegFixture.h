@@ -56,6 +56,9 @@ struct SysRegFixture {
     // Waits until the current page has the server's answers to what it
     // read ("Spara" enabled).
     bool pageLoaded();
+    // Waits until everything the client has sent so far has reached the
+    // server (a frame sent after it has).
+    bool allSentArrived();
 
     // The keys and values of the SETINITEXT frames for this machine's
     // copies of `section`, in the order they arrived.

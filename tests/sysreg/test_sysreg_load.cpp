@@ -180,9 +180,7 @@ private Q_SLOTS:
         f.dialog->PageControl1->setCurrentIndex(3); // the user picks "Övrigt"
         QSignalSpy loaded(f.dialog.get(), &TfrmSystreg::pageLoaded);
         QVERIFY(waitUntil([&] { return !loaded.isEmpty(); }));
-        // Whatever was sent is in before a frame sent after it.
-        f.connection->SendFrame(QStringLiteral("TESTEND"), {});
-        QVERIFY(f.server.waitForReceived(QStringLiteral("\u00A4TESTEND:")));
+        QVERIFY(f.allSentArrived());
         QCOMPARE(loaded.size(), 1);
         QTEST(int(f.server.frames().filter(QLatin1Char(':') + key + QLatin1Char(':')).size()), "requests");
     }
@@ -534,8 +532,7 @@ private Q_SLOTS:
         QVERIFY(f.pageLoaded());
         QCOMPARE(page.ListBox2->item(0)->text(), QStringLiteral("Sköterska"));
 
-        f.connection->SendFrame(QStringLiteral("TESTEND"), {});
-        QVERIFY(f.server.waitForReceived(QStringLiteral("\u00A4TESTEND:")));
+        QVERIFY(f.allSentArrived());
         const QStringList frames = f.server.frames();
         const QString name = f.identity.GetClientName();
         QCOMPARE(frames.filter(QStringLiteral("\u00A4GETALLCALLABLES:") + name + QLatin1Char(':')).size(), 2);
@@ -590,8 +587,7 @@ private Q_SLOTS:
             QCOMPARE(f.messages.balloons[0].text, ClientPage::ResourcesMissing);
 
         f.dialog->btnSave->click();
-        f.connection->SendFrame(QStringLiteral("TESTEND"), {});
-        QVERIFY(f.server.waitForReceived(QStringLiteral("\u00A4TESTEND:")));
+        QVERIFY(f.allSentArrived());
         const QStringList sent = f.server.frames().filter(QStringLiteral("POSTCALLABLESLIST"));
         QCOMPARE(sent, posted == QLatin1String("-") ? QStringList{} : QStringList{posted});
         if (givesUp)
