@@ -38,10 +38,7 @@ ServerSettingsCopy::ServerSettingsCopy(QAbstractSocket& socket, QString machineN
 {
     m_lastHeard = m_clock();
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        expire();
-        armTimer();
-    });
+    connect(&m_timer, &QTimer::timeout, this, &ServerSettingsCopy::expire);
     connect(&socket, &QAbstractSocket::stateChanged, this, &ServerSettingsCopy::onSocketState);
     connect(&socket, &QObject::destroyed, this, &ServerSettingsCopy::failAll);
 }
@@ -159,8 +156,8 @@ void ServerSettingsCopy::ReceiveReply(const QString& value)
 
 std::optional<qint64> ServerSettingsCopy::deadline() const
 {
-    // Timed-out requests are always the oldest: everything owed is given up
-    // together, and whatever is sent later queues behind.
+    // Requests are sent in turn and their limits run out in the same order:
+    // the timed-out ones are always the oldest.
     const auto waited = std::find_if(m_owed.begin(), m_owed.end(), [](const Owed& o) { return !o.timedOut; });
     if (waited == m_owed.end())
         return std::nullopt;
@@ -176,16 +173,13 @@ void ServerSettingsCopy::armTimer()
 
 void ServerSettingsCopy::expire()
 {
-    const std::optional<qint64> due = deadline();
     const qint64 now = m_clock();
-    if (!due || *due > now)
-        return;
-    // No answer for a whole limit: the ones queued behind the oldest cannot
-    // come before it, so they are given up with it.
-    m_lastHeard = now;
+    // Each request waits a whole limit from its send and from the server's
+    // last answer: a server silent that long while owing it is taken as not
+    // answering it. A request sent moments ago keeps its own limit.
     QList<Owed> expired;
     for (Owed& o : m_owed) {
-        if (!o.timedOut) {
+        if (!o.timedOut && std::max(o.sent, m_lastHeard) + m_replyTimeout <= now) {
             o.timedOut = true;
             expired.append(o);
         }

@@ -35,13 +35,13 @@ inline size_t qHash(const SettingKey& k, size_t seed = 0)
 //
 // Nothing here waits. A request goes out at once, behind any already out;
 // the answers carry no key, so they are matched to the requests in the order
-// they were sent. The server answers in turn, so the limit runs for the
-// oldest request owed only, from its send or from the server's last answer,
-// whichever is later: a server that answers every request, slowly but in
-// turn, is never cut off behind its own queue. When the limit runs out the
-// server has been silent for a whole limit, and everything owed is given
-// up; it still owes those answers, which are dropped when they come, so that
-// none passes for the answer to a later request.
+// they were sent. The server answers in turn, so a request's limit runs from
+// its send or from the server's last answer, whichever is later: a server
+// that answers every request, slowly but in turn, is never cut off behind
+// its own queue, and one that stays silent has everything owed given up one
+// limit after it was sent. A request given up is still owed its answer,
+// which is dropped when it comes, so that it never passes for the answer to
+// a later request.
 //
 // A server that never answers cannot make the owed answers grow without end:
 // at MaxOwedAnswers no more requests go out (the reads take what is known)
@@ -132,7 +132,7 @@ private:
     Clock m_clock;
     QTimer m_timer;
     std::deque<Owed> m_owed;
-    qint64 m_lastHeard = 0; // the last answer or give-up, on m_clock
+    qint64 m_lastHeard = 0; // the server's last answer, on m_clock
     bool m_stopped = false; // MaxOwedAnswers reached
     QHash<SettingKey, QString> m_values;
     QHash<SettingKey, qint64> m_unread; // answered, not yet read: when
