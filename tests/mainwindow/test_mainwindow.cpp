@@ -792,12 +792,13 @@ private Q_SLOTS:
         QVERIFY(!w.isScreenSaverPrevented());
         w.show();
         QVERIFY(waitUntil([&] { return w.Label1->text() == QStringLiteral("Ansluten"); }));
-        QVERIFY(w.isScreenSaverPrevented());
+        // Applied once the answer is in, which may come after the status.
+        QVERIFY(waitUntil([&] { return w.isScreenSaverPrevented(); }));
 
         serverValue = QStringLiteral("0");
         w.connection().ConnectToServer(false);
         QVERIFY(waitUntil([&] { return f.server.connectionCount() == 2 && w.Label1->text() == QStringLiteral("Ansluten"); }));
-        QVERIFY(!w.isScreenSaverPrevented());
+        QVERIFY(waitUntil([&] { return !w.isScreenSaverPrevented(); }));
     }
 
     // A broken first picture is reported as a load error, and the rotation
