@@ -797,6 +797,7 @@ private Q_SLOTS:
         QVERIFY(!w.isScreenSaverPrevented());
         w.show();
         QVERIFY(waitUntil([&] { return w.Label1->text() == QStringLiteral("Ansluten"); }));
+        // Applied once the answer is in, which may come after the status.
         QVERIFY(waitUntil([&] { return w.isScreenSaverPrevented(); }));
 
         serverValue = QStringLiteral("0");

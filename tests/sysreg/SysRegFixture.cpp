@@ -28,6 +28,13 @@ SysRegFixture::SysRegFixture(Options opts)
     answer = [this](const QString& frame) -> QString {
         if (frame.startsWith(QStringLiteral("\u00A4GETSERVERVERSION:")))
             return ComposeFrame(QStringLiteral("RETSERVERVERSION"), {options.serverVersion});
+        // Two resources, the second one chosen by this station.
+        if (frame.startsWith(QStringLiteral("\u00A4GETALLCALLABLES:")))
+            return ComposeFrame(QStringLiteral("RETALLCALLABLES"),
+                                {QStringLiteral("Läkare"), QStringLiteral("12"), {}, {}, {}, {}, QStringLiteral("T"),
+                                 QStringLiteral("Sköterska"), QStringLiteral("7"), {}, {}, {}, {}, QStringLiteral("T")});
+        if (frame.startsWith(QStringLiteral("\u00A4GETSTATIONCALLABLES:")))
+            return ComposeFrame(QStringLiteral("RETSTATIONCALLABLES"), {QStringLiteral("7"), QStringLiteral("0")});
         if (frame.startsWith(QStringLiteral("\u00A4GETINITEXT:"))) {
             const QString path = GetField(frame, 1, QLatin1Char(':'));
             const QString key = GetField(frame, 2, QLatin1Char(':'));
@@ -58,6 +65,7 @@ SysRegFixture::SysRegFixture(Options opts)
         return options.fontPick;
     };
     s.serverSavePauseMs = options.pauseMs;
+    s.resourcesLimitMs = options.resourcesLimitMs;
     dialog = std::make_unique<TfrmSystreg>(std::move(s));
 
     ServerConnection::Clock clock;
@@ -88,6 +96,12 @@ bool SysRegFixture::connectToServer()
 bool SysRegFixture::pageLoaded()
 {
     return waitUntil([this] { return dialog->btnSave->isEnabled(); });
+}
+
+bool SysRegFixture::allSentArrived()
+{
+    connection->SendFrame(QStringLiteral("TESTEND"), {});
+    return server.waitForReceived(QStringLiteral("\u00A4TESTEND:"));
 }
 
 QString SysRegFixture::state(const QString& control) const

@@ -34,6 +34,7 @@ struct SysRegFixture {
         std::optional<QString> fontPick;    // what the font picker returns
         int pauseMs = 0;                    // the server save's pause
         int retryTickMs = 1000;             // one second of the retry countdown
+        int resourcesLimitMs = 10000;       // the client page's wait for the lists
         // A speech service on a fake synthesiser with this script; none
         // without one.
         std::shared_ptr<FakeSpeechBackend::Script> speech;
@@ -55,6 +56,9 @@ struct SysRegFixture {
     // Waits until the current page has the server's answers to what it
     // read ("Spara" enabled).
     bool pageLoaded();
+    // Waits until everything the client has sent so far has reached the
+    // server (a frame sent after it has).
+    bool allSentArrived();
 
     // The keys and values of the SETINITEXT frames for this machine's
     // copies of `section`, in the order they arrived.
