@@ -260,10 +260,7 @@ void TfrmTeskShowMain::buildLayout()
         [this](const QString& frame) {
             // Confirmations go out on the main connection when it is up;
             // nothing is queued, and the board tells the user otherwise.
-            if (!m_connection->isConnected())
-                return false;
-            m_connection->SendText(frame);
-            return true;
+            return m_connection->SendText(frame);
         },
         [this] { return ToDateTimeValue(m_services.wallClock()); }, m_boardArea);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
