@@ -183,10 +183,7 @@ void TfrmTeskShowMain::buildLayout()
         [this](const QString& frame) {
             // Confirmations go out on the main connection when it is up;
             // nothing is queued, and the board tells the user otherwise.
-            if (!m_connection->isConnected())
-                return false;
-            m_connection->SendText(frame);
-            return true;
+            return m_connection->SendText(frame);
         },
         [this] { return ToDateTimeValue(m_services.wallClock()); }, this);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));

@@ -16,6 +16,7 @@
 #include "RecordingMessages.h"
 #include "TempSettings.h"
 #include "TestWindowServices.h"
+#include "WriteRefusingConnection.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -735,6 +736,23 @@ private Q_SLOTS:
                  QStringLiteral("Bekr\u00E4ftelsen kunde inte skickas \u2013 ingen kontakt med servern."));
         QTest::qWait(20);
         QVERIFY(!f.server.received().contains(QStringLiteral("COMING")));
+    }
+
+    // A connection that looks up but does not take the frame: the board
+    // says the confirmation did not go out, as when it is down.
+    void boardSaysWhenTheWriteIsRefused()
+    {
+        Fixture f;
+        QVERIFY(pointAtFirstCall(f));
+        TfrmTeskShowMain& w = *f.window;
+        test::WriteRefusingConnection refusing;
+        QVERIFY(refusing.attach(w.connection().socket()));
+        QVERIFY(w.connection().isConnected());
+        const std::size_t before = f.messages.balloons.size();
+        w.PaintBox1->PaintBox1DblClick();
+        QCOMPARE(f.messages.balloons.size(), before + 1);
+        QCOMPARE(f.messages.balloons.back().text,
+                 QStringLiteral("Bekr\u00E4ftelsen kunde inte skickas \u2013 ingen kontakt med servern."));
     }
 
     void screenSaverSetting_data()

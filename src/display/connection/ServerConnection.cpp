@@ -180,11 +180,17 @@ void ServerConnection::SendFrame(const QString& command, const QStringList& fiel
     SendText(ComposeFrame(command, fields));
 }
 
-void ServerConnection::SendText(const QString& text)
+bool ServerConnection::SendText(const QString& text)
 {
     if (!isConnected())
-        return;
-    ClientSocket1.write(ToAnsi(text));
+        return false;
+    const QByteArray bytes = ToAnsi(text);
+    const qint64 written = ClientSocket1.write(bytes);
+    if (written != bytes.size()) {
+        qCWarning(lcConnection).noquote() << "frame not accepted for sending:" << ClientSocket1.errorString();
+        return false;
+    }
+    return true;
 }
 
 void ServerConnection::Start()

@@ -103,8 +103,9 @@ public:
     // Sends one frame if the connection is up; nothing is queued or checked.
     void SendFrame(const QString& command, const QStringList& fields);
     // An already composed frame (a confirmation from the board); in
-    // Windows-1252, only while connected, never queued.
-    void SendText(const QString& text);
+    // Windows-1252, only while connected, never queued. False when it did
+    // not go out: no connection, or the socket refused it.
+    bool SendText(const QString& text);
 
     // The version check, called by the dispatcher with RETSERVERVERSION's
     // version text. False when the version is refused.
