@@ -20,6 +20,10 @@ public:
     // Set: the next successful connection first runs the update check.
     virtual void setUpdateCheckPending(bool value) = 0;
     virtual void CloseConnection() = 0;
+    // The server settings are being saved: nothing more is tried with the
+    // old ones (retry countdown, periodic reconnection, an attempt under
+    // way) and a question about them is withdrawn.
+    virtual void ServerSettingsSaving() = 0;
     // The server settings were stored: a running retry countdown stops and
     // the question about the old settings may be asked anew.
     virtual void ServerSettingsChanged() = 0;
