@@ -231,8 +231,8 @@ void ClientPage::load(const LoadStillCurrent& stillCurrent)
     Edit3->setText(m_identity.OwnClientData.FriendlyName);
     setSwatchColour(m_identity.OwnClientData.Color);
 
-    // The name may wait for the server as well: read once, so that a load
-    // overtaken meanwhile sends nothing and both requests carry one name.
+    // Read once, so that both requests carry one name; a load overtaken by
+    // a later one sends nothing.
     const QString clientName = m_identity.GetClientName();
     if (!stillCurrent())
         return;

@@ -297,9 +297,10 @@ void TfrmSystreg::btnSaveClick()
     case SysRegPage::tsServersettings:
         if (!tsServersettings->save())
             break;
-        // No attempt of the old countdown may run with the new settings
-        // while the save pauses.
-        m_connection.ServerSettingsChanged();
+        // Nothing is tried with the old settings while the save pauses, and
+        // nothing is asked about them: the question may come once, about
+        // the new ones, after the pause.
+        m_connection.ServerSettingsSaving();
         // The old server has the new settings by now (its copies); the rest
         // waits so that they are on their way before the connection goes.
         // The window stays responsive but takes no input meanwhile.

@@ -24,6 +24,8 @@ SysRegFixture::SysRegFixture(Options opts)
     , identity(temp.settings(), {})
 {
     identity.ClientType = TTESKClientType::ctShow;
+    if (options.realBoxes)
+        boxes = std::make_unique<WidgetMessages>();
     server.listen();
     answer = [this](const QString& frame) -> QString {
         if (frame.startsWith(QStringLiteral("\u00A4GETSERVERVERSION:")))
@@ -47,7 +49,7 @@ SysRegFixture::SysRegFixture(Options opts)
     SystemRegisterServices s;
     s.settings = &temp.settings();
     s.identity = &identity;
-    s.messages = &messages;
+    s.messages = &shown();
     s.connection = std::make_unique<ServerConnectionLink>([this]() -> ServerConnection& { return *connection; });
     s.update.UpdateServerVersion = [this] { return updateServerVersion; };
     s.update.clearUpdateServerVersion = [this] {
@@ -55,7 +57,7 @@ SysRegFixture::SysRegFixture(Options opts)
         updateServerVersion.clear();
     };
     if (options.speech) {
-        speech = std::make_unique<SpeechService>(temp.settings(), messages, FakeSpeechBackend::factory(options.speech));
+        speech = std::make_unique<SpeechService>(temp.settings(), shown(), FakeSpeechBackend::factory(options.speech));
         s.speech = speech.get();
     }
     s.soundLabels = [this] { return options.soundLabels; };
@@ -71,8 +73,8 @@ SysRegFixture::SysRegFixture(Options opts)
     ServerConnection::Clock clock;
     clock.random = [](int) { return 0; };
     clock.tickMs = options.retryTickMs;
-    connection = std::make_unique<ServerConnection>(temp.settings(), identity, messages, *dialog, clock);
-    dispatcher = std::make_unique<MessageDispatcher>(model, temp.settings(), identity, messages, *dialog, announcer);
+    connection = std::make_unique<ServerConnection>(temp.settings(), identity, shown(), *dialog, clock);
+    dispatcher = std::make_unique<MessageDispatcher>(model, temp.settings(), identity, shown(), *dialog, announcer);
     ConnectDispatcher(*connection, *dispatcher);
 }
 
@@ -83,6 +85,13 @@ SysRegFixture::~SysRegFixture()
     connection.reset();
     dialog.reset();
     speech.reset();
+}
+
+UserMessages& SysRegFixture::shown()
+{
+    if (boxes)
+        return *boxes;
+    return messages;
 }
 
 bool SysRegFixture::connectToServer()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ClientIdentity.h"
+#include "common/ui/WidgetMessages.h"
 #include "display/connection/AnnouncerPort.h"
 #include "display/connection/CallListModel.h"
 #include "display/connection/MessageDispatcher.h"
@@ -38,6 +39,8 @@ struct SysRegFixture {
         // A speech service on a fake synthesiser with this script; none
         // without one.
         std::shared_ptr<FakeSpeechBackend::Script> speech;
+        // The program's own boxes (left open) instead of the recorder.
+        bool realBoxes = false;
     };
 
     SysRegFixture();
@@ -69,6 +72,9 @@ struct SysRegFixture {
     FakeServer server;
     TempSettings temp;
     RecordingMessages messages;
+    std::unique_ptr<WidgetMessages> boxes; // with realBoxes
+    // What the dialog, the connection and the dispatcher tell the user through.
+    UserMessages& shown();
     ClientIdentity identity;
     CallListModel model;
     NoAnnouncer announcer;

@@ -521,13 +521,22 @@ void ServerConnection::WithdrawQuestion()
         m_messages.WithdrawQuestion(std::exchange(m_question, 0));
 }
 
-void ServerConnection::ServerSettingsChanged()
+void ServerConnection::ServerSettingsSaving()
 {
     // The save connects afresh itself; a countdown left running would start
-    // attempts of its own beside it.
+    // attempts of its own beside it, and an attempt under way would fail in
+    // the pause and ask about a server no longer chosen (or, if it got
+    // through, run a whole handshake against it).
     Timer3.stop();
     m_timer3Tag = 0;
+    ReconnectTimer.stop();
+    AbortPendingAttempt();
     WithdrawQuestion();
+}
+
+void ServerConnection::ServerSettingsChanged()
+{
+    ServerSettingsSaving();
     m_questionAsked = false;
 }
 

@@ -91,9 +91,15 @@ public:
     void ConnectToServer(bool Reconnect);
     // Closes the connection if it is up (runs the disconnect handling).
     void CloseConnection();
-    // The server settings were stored anew: a running retry countdown
-    // stops (the save connects afresh itself), and an open question about
-    // the old settings is taken back, so the new ones may be asked about.
+    // The server settings are being saved and the save connects afresh
+    // after its pause: the old settings are not tried any more (the retry
+    // countdown and the periodic reconnection stop, an attempt still
+    // looking up or connecting is dropped), and an open question about them
+    // is taken back. A connection that is up stays, so that the old server
+    // gets the new settings as its copies.
+    void ServerSettingsSaving();
+    // The server settings were stored anew: as ServerSettingsSaving, and the
+    // new ones may be asked about, once.
     void ServerSettingsChanged();
     bool isConnected() const;
     // Resume after a suspension: close if up, then open again, as a first
