@@ -20,4 +20,13 @@ WallSettings ReadWallSettings(SettingsStore& settings)
     return w;
 }
 
+QList<SettingKey> WallSettingKeys()
+{
+    QList<SettingKey> keys;
+    for (const char* key : {"ShowWaitingTime", "EscalateAfterMinutes", "NightFrom", "NightTo", "NightBrightness",
+                            "NightVolume", "FillBoard"})
+        keys.append({QStringLiteral("TESK"), QString::fromLatin1(key)});
+    return keys;
+}
+
 } // namespace tesk

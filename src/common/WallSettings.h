@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/ServerSettingsCopy.h"
+
+#include <QList>
 #include <QString>
 
 namespace tesk {
@@ -23,5 +26,8 @@ struct WallSettings {
 // Each read with its default (through the server's copies while
 // connected, like the board's other settings).
 WallSettings ReadWallSettings(SettingsStore& settings);
+
+// The keys ReadWallSettings reads, for fetching them ahead of the read.
+QList<SettingKey> WallSettingKeys();
 
 } // namespace tesk

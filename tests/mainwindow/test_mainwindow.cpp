@@ -801,6 +801,31 @@ private Q_SLOTS:
 
     // Set only in the server's copy for this machine: read once the
     // connection is up, and at every later connection.
+    // The wall screen's settings held centrally apply on the first
+    // connection, not only from the next one: the demo's "Fyll skärmen"
+    // and waiting times come from the server.
+    void wallSettingsFromTheServersCopy()
+    {
+        Fixture f;
+        const FakeServer::Responder server = CallServer(QStringLiteral("1.10.4"));
+        f.server.setResponder([&](const QString& frame) -> QString {
+            if (frame.contains(QStringLiteral(":FillBoard:GETINITEXT"))
+                || frame.contains(QStringLiteral(":ShowWaitingTime:GETINITEXT")))
+                return ComposeFrame(QStringLiteral("RETINITEXT"), {QStringLiteral("-1")});
+            if (frame.contains(QStringLiteral(":EscalateAfterMinutes:GETINITEXT")))
+                return ComposeFrame(QStringLiteral("RETINITEXT"), {QStringLiteral("3")});
+            return server(frame);
+        });
+        TfrmTeskShowMain& w = *f.window;
+        QVERIFY(!w.PaintBox1->wallSettings().FillBoard);
+        w.show();
+        QVERIFY(waitUntil([&] { return w.Label1->text() == QStringLiteral("Ansluten"); }));
+        QVERIFY(waitUntil([&] { return w.PaintBox1->wallSettings().FillBoard; }));
+        QVERIFY(w.PaintBox1->wallSettings().ShowWaitingTime);
+        QCOMPARE(w.PaintBox1->wallSettings().EscalateAfterMinutes, 3);
+        QCOMPARE(f.server.connectionCount(), 1);
+    }
+
     void screenSaverFromTheServersCopy()
     {
         Fixture f;

@@ -1,11 +1,14 @@
 #include "display/connection/Handshake.h"
 
+#include "common/WallSettings.h"
+
 #include "common/ClientIdentity.h"
 #include "common/LogCategories.h"
 #include "common/SettingsStore.h"
 #include "common/StartParameters.h"
 #include "protocol/TextHelpers.h"
 #include "common/UpdateClient.h"
+#include "common/WallSettings.h"
 #include "protocol/Commands.h"
 
 #include <QPointer>
@@ -91,9 +94,12 @@ QList<SettingKey> Handshake::OtherSettings()
 
 QList<SettingKey> Handshake::LaterSettings()
 {
-    return {Key("TESK", "RefreshConnection"), Key("TESK", "RefreshConnectionTimer"), Key("TESK", "RepeatSayInfo"),
+    return QList<SettingKey>{Key("TESK", "RefreshConnection"), Key("TESK", "RefreshConnectionTimer"), Key("TESK", "RepeatSayInfo"),
             Key("TESK", "RepeatSayInfoTimer"), Key("TESK", "ChangeBackground"),      Key("TESK", "ChangeBackgroundTimer"),
-            Key("TESK", "PreventScreenSaver"), Key("Text2Speech", "SpeedSAPI5.1")};
+            Key("TESK", "PreventScreenSaver"), Key("Text2Speech", "SpeedSAPI5.1")}
+        // The wall screen is applied once these have settled; fetched here, a
+        // value held centrally shows from this connection on, not the next.
+        + WallSettingKeys();
 }
 
 void Handshake::SetStep(Step step)
