@@ -267,6 +267,7 @@ void SettingsStore::ReceiveIniReply(const QString& value)
 {
     if (d->copy)
         d->copy->ReceiveReply(value);
+    Q_EMIT iniReplyReceived(value);
 }
 
 } // namespace tesk

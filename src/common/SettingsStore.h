@@ -85,6 +85,10 @@ public:
     // The copy of the active connection; none before the first connection.
     ServerSettingsCopy* serverCopy() const;
 
+Q_SIGNALS:
+    // Every RETINITEXT value handed in, whether a request was owed it or not.
+    void iniReplyReceived(const QString& value);
+
 private:
     bool ServerConnected() const;
     // The server layer's value (trimmed, may be blank) and a background ask.
