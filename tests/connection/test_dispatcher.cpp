@@ -89,6 +89,7 @@ struct Fixture : RecordedPorts {
 class TestDispatcher : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void passOrder();
     void dispatch_data();
     void dispatch();
     void clientData_data();
@@ -103,6 +104,15 @@ private Q_SLOTS:
     void noticeIsNotStackedOnItself();
     void holdersSeeTheRebuild();
 };
+
+void TestDispatcher::passOrder()
+{
+    // What the fuzz target's model of the passes reads from the table.
+    Fixture f;
+    QCOMPARE(f.dispatcher.passOrder(),
+             QStringList({"RETSERVERVERSION", "RETINITEXT", "TESKCLIENTDATA", "RETKLINIKNAMN", "RETALLCALLABLES",
+                          "RETSTATIONCALLABLES", QString(), "CURRENTLIST"}));
+}
 
 void TestDispatcher::dispatch_data()
 {
