@@ -15,7 +15,8 @@
 // the program again for another sample: a first paint is only first once
 // per process, as Qt keeps font engines between boards); --only 12x3 runs
 // just that list shape of the main table; --only fit the boards that shrink
-// to fit or fill the board. --no-reference leaves out the
+// to fit or fill the board, beside one on which every call fits as before.
+// --no-reference leaves out the
 // reference paints of the first rows (for profiling the cached one).
 
 #include "BenchFigures.h"
@@ -340,8 +341,9 @@ int main(int argc, char** argv)
                     first[1], warm[1]);
     }
 
-    // Boards that shrink to fit (or fill the board) beside the same shapes
-    // as the names' proportions alone would lay them out.
+    // Boards that shrink to fit (or fill the board), and beside them a board
+    // on which every call fits as the names' proportions lay it out (the
+    // main table's 12x3 at 1920x1080), which is drawn as it always was.
     if (everything || onlyFit) {
         const QStringList longNames{"Undersköterska Märta Ödlund", "Dr. Berg", "Lindqvist", "Karin", "Barnmorskan"};
         const QList<FitCase> cases{
@@ -352,13 +354,21 @@ int main(int argc, char** argv)
         };
         std::printf("boards shrunk to fit or filled, 1920x1080, effect on, ms | %28s | %28s\n",
                     "reference min/median/p95", "cached min/median/p95");
+        auto print = [](const char* name, bool cold, const Figures& ref, const Figures& fast) {
+            std::printf("%-26s %-5s | %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f\n", name, cold ? "cold" : "warm", ref.min,
+                        ref.median, ref.p95, fast.min, fast.median, fast.p95);
+            std::fflush(stdout);
+        };
+        for (bool cold : {false, true}) {
+            const Figures ref = run(QSize(1920, 1080), 12, 3, true, cold, CallBoard::Path::Reference, repsReference, picture);
+            const Figures fast = run(QSize(1920, 1080), 12, 3, true, cold, CallBoard::Path::Cached, repsCached, picture);
+            print("12x3 columns, all fit", cold, ref, fast);
+        }
         for (const FitCase& c : cases)
             for (bool cold : {false, true}) {
                 const Figures ref = runFit(c, QSize(1920, 1080), cold, CallBoard::Path::Reference, repsReference, picture);
                 const Figures fast = runFit(c, QSize(1920, 1080), cold, CallBoard::Path::Cached, repsCached, picture);
-                std::printf("%-26s %-5s | %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f\n", c.name, cold ? "cold" : "warm",
-                            ref.min, ref.median, ref.p95, fast.min, fast.median, fast.p95);
-                std::fflush(stdout);
+                print(c.name, cold, ref, fast);
             }
     }
 

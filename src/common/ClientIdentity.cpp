@@ -13,7 +13,7 @@ ClientIdentity::ClientIdentity(SettingsStore& settings, QStringList arguments)
     : m_settings(settings)
     , m_arguments(std::move(arguments))
 {
-    for (const QString name : {QStringLiteral("NAME"), QStringLiteral("SERVERNAME"), QStringLiteral("SERVERPORT")}) {
+    for (const QString& name : {QStringLiteral("NAME"), QStringLiteral("SERVERNAME"), QStringLiteral("SERVERPORT")}) {
         // Either way of reading it must fit.
         QString value = RawParamValue(name, true);
         if (FitsOneField(value))
@@ -56,9 +56,14 @@ QString ClientIdentity::GetClientName() const
 
 QString ClientIdentity::GetParamValue(const QString& name, bool upperCase) const
 {
-    if (m_refused.contains(name, Qt::CaseInsensitive))
+    if (IsParamRefused(name))
         return {};
     return RawParamValue(name, upperCase);
+}
+
+bool ClientIdentity::IsParamRefused(const QString& name) const
+{
+    return m_refused.contains(name, Qt::CaseInsensitive);
 }
 
 QString ClientIdentity::RawParamValue(const QString& name, bool upperCase) const

@@ -29,6 +29,8 @@ public:
     // copies: a value that the wire cannot carry whole as one field reads
     // as absent (the constructor says why on standard error and in the log).
     QString GetParamValue(const QString& name, bool upperCase) const;
+    // Whether the parameter was given but cannot be carried whole.
+    bool IsParamRefused(const QString& name) const;
 
     const QStringList& arguments() const { return m_arguments; }
 

@@ -7,19 +7,38 @@
 #include "protocol/Framing.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 
 namespace tesk {
 
-ServerSettingsCopy::ServerSettingsCopy(QAbstractSocket& socket, QString machineName, int replyTimeoutMs,
+namespace {
+
+ServerSettingsCopy::Clock SteadyClock()
+{
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    return [started] { return started->elapsed(); };
+}
+
+QString Name(const SettingKey& key)
+{
+    return key.section + QLatin1Char('/') + key.key;
+}
+
+} // namespace
+
+ServerSettingsCopy::ServerSettingsCopy(QAbstractSocket& socket, QString machineName, int replyTimeoutMs, Clock clock,
                                        QObject* parent)
     : QObject(parent)
     , m_socket(&socket)
     , m_machine(std::move(machineName))
     , m_replyTimeout(std::max(0, replyTimeoutMs))
+    , m_clock(clock ? std::move(clock) : SteadyClock())
 {
-    m_clock.start();
+    m_lastHeard = m_clock();
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &ServerSettingsCopy::onTimer);
+    connect(&m_timer, &QTimer::timeout, this, &ServerSettingsCopy::expire);
     connect(&socket, &QAbstractSocket::stateChanged, this, &ServerSettingsCopy::onSocketState);
     connect(&socket, &QObject::destroyed, this, &ServerSettingsCopy::failAll);
 }
@@ -37,6 +56,17 @@ std::optional<QString> ServerSettingsCopy::value(const SettingKey& key) const
     if (it == m_values.constEnd())
         return std::nullopt;
     return *it;
+}
+
+std::optional<QString> ServerSettingsCopy::read(const SettingKey& key, bool mayAsk)
+{
+    const auto unread = m_unread.constFind(key);
+    const bool fresh = unread != m_unread.constEnd() && m_clock() - *unread <= m_replyTimeout;
+    if (unread != m_unread.constEnd())
+        m_unread.erase(unread);
+    if (!fresh && mayAsk)
+        request(key);
+    return value(key);
 }
 
 void ServerSettingsCopy::seed(const QHash<SettingKey, QString>& values)
@@ -60,6 +90,7 @@ bool ServerSettingsCopy::anyPending(const QList<SettingKey>& keys) const
 void ServerSettingsCopy::setReplyTimeout(int ms)
 {
     m_replyTimeout = std::max(0, ms);
+    armTimer();
 }
 
 void ServerSettingsCopy::request(const SettingKey& key)
@@ -72,28 +103,44 @@ void ServerSettingsCopy::request(const SettingKey& key)
 
 void ServerSettingsCopy::send(const SettingKey& key, bool shared)
 {
+    if (m_owed.size() >= static_cast<size_t>(MaxOwedAnswers)) {
+        if (!m_stopped)
+            qCWarning(lcSettings) << "the server owes" << m_owed.size()
+                                  << "settings answers; no more are asked until it has answered them";
+        m_stopped = true;
+    }
     const QString address = shared ? QLatin1Char('\\') + key.section : m_machine + QLatin1Char('\\') + key.section;
-    if (!connected() || m_socket->write(ToAnsi(ComposeFrame(cmd::GETINITEXT, {address, key.key}))) < 0) {
+    if (m_stopped || !connected()
+        || m_socket->write(ToAnsi(ComposeFrame(cmd::GETINITEXT, {address, key.key}))) < 0) {
         settle(key);
         return;
     }
-    m_owed.push_back(Owed{key, shared, false, m_clock.elapsed() + m_replyTimeout});
+    m_owed.push_back(Owed{key, shared, false, m_clock()});
     if (!m_timer.isActive())
         armTimer();
 }
 
 void ServerSettingsCopy::ReceiveReply(const QString& value)
 {
+    // The clock first: an answer that comes after the limit is a late one,
+    // whichever of the two the event loop happens to deliver first.
+    expire();
     if (m_owed.empty()) {
         qCWarning(lcSettings) << "a settings answer that no request is owed; dropped";
         return;
     }
     const Owed answered = m_owed.front();
     m_owed.pop_front();
+    // The server is working through its queue: the next request's limit
+    // runs from now.
+    m_lastHeard = m_clock();
+    if (m_stopped && m_owed.empty()) {
+        qCInfo(lcSettings) << "the server has answered everything owed; settings are asked again";
+        m_stopped = false;
+    }
     armTimer();
     if (answered.timedOut) {
-        qCInfo(lcSettings).noquote() << "late answer for" << answered.key.section + QLatin1Char('/') + answered.key.key
-                                     << "dropped";
+        qCInfo(lcSettings).noquote() << "late answer for" << Name(answered.key) << "dropped";
         return;
     }
     const QString trimmed = TrimBlank(value);
@@ -103,36 +150,48 @@ void ServerSettingsCopy::ReceiveReply(const QString& value)
         return;
     }
     m_values.insert(answered.key, trimmed);
+    m_unread.insert(answered.key, m_lastHeard);
     settle(answered.key);
+}
+
+std::optional<qint64> ServerSettingsCopy::deadline() const
+{
+    // Requests are sent in turn and their limits run out in the same order:
+    // the timed-out ones are always the oldest.
+    const auto waited = std::find_if(m_owed.begin(), m_owed.end(), [](const Owed& o) { return !o.timedOut; });
+    if (waited == m_owed.end())
+        return std::nullopt;
+    return std::max(waited->sent, m_lastHeard) + m_replyTimeout;
 }
 
 void ServerSettingsCopy::armTimer()
 {
     m_timer.stop();
-    const auto next = std::find_if(m_owed.begin(), m_owed.end(), [](const Owed& o) { return !o.timedOut; });
-    if (next == m_owed.end())
-        return;
-    m_timer.start(static_cast<int>(std::max<qint64>(0, next->deadline - m_clock.elapsed())));
+    if (const std::optional<qint64> due = deadline())
+        m_timer.start(static_cast<int>(std::clamp<qint64>(*due - m_clock(), 0, std::numeric_limits<int>::max())));
 }
 
-void ServerSettingsCopy::onTimer()
+void ServerSettingsCopy::expire()
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = m_clock();
+    // Each request waits a whole limit from its send and from the server's
+    // last answer: a server silent that long while owing it is taken as not
+    // answering it. A request sent moments ago keeps its own limit.
     QList<Owed> expired;
     for (Owed& o : m_owed) {
-        if (!o.timedOut && o.deadline <= now) {
+        if (!o.timedOut && std::max(o.sent, m_lastHeard) + m_replyTimeout <= now) {
             o.timedOut = true;
             expired.append(o);
         }
     }
-    armTimer();
     for (const Owed& o : expired) {
-        qCInfo(lcSettings).noquote() << "no answer in time for" << o.key.section + QLatin1Char('/') + o.key.key;
+        qCInfo(lcSettings).noquote() << "no answer in time for" << Name(o.key);
         if (!o.shared && connected())
             send(o.key, true);
         else
             settle(o.key);
     }
+    armTimer();
 }
 
 void ServerSettingsCopy::onSocketState(QAbstractSocket::SocketState state)

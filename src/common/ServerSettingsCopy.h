@@ -35,19 +35,38 @@ inline size_t qHash(const SettingKey& k, size_t seed = 0)
 //
 // Nothing here waits. A request goes out at once, behind any already out;
 // the answers carry no key, so they are matched to the requests in the order
-// they were sent. Each request has its own limit from its own send; one that
-// runs out still owes its answer, which is dropped when it comes, so that it
-// never passes for the answer to a later request.
+// they were sent. The server answers in turn, so a request's limit runs from
+// its send or from the server's last answer, whichever is later: a server
+// that answers every request, slowly but in turn, is never cut off behind
+// its own queue, and one that stays silent has everything owed given up one
+// limit after it was sent. A request given up is still owed its answer,
+// which is dropped when it comes, so that it never passes for the answer to
+// a later request.
+//
+// A server that never answers cannot make the owed answers grow without end:
+// at MaxOwedAnswers no more requests go out (the reads take what is known)
+// until the server has caught up with all of them or a new connection
+// starts.
 class ServerSettingsCopy : public QObject {
     Q_OBJECT
 public:
-    ServerSettingsCopy(QAbstractSocket& socket, QString machineName, int replyTimeoutMs,
+    // Milliseconds on a steady clock; the limits are measured on it.
+    using Clock = std::function<qint64()>;
+    static constexpr int MaxOwedAnswers = 64;
+
+    ServerSettingsCopy(QAbstractSocket& socket, QString machineName, int replyTimeoutMs, Clock clock = {},
                        QObject* parent = nullptr);
     ~ServerSettingsCopy() override;
 
     // The last answer for the key, trimmed (possibly blank: the server has
     // nothing); none while it has never been answered.
     std::optional<QString> value(const SettingKey& key) const;
+    // What a read takes: value(), and (with `mayAsk`) the key is asked again
+    // in the background so that the next read has the server's newest word.
+    // An answer that has come within the last limit and that no read has
+    // taken yet is as new as asking again would give: it is taken without
+    // asking.
+    std::optional<QString> read(const SettingKey& key, bool mayAsk = true);
     // Takes over what an earlier connection to the same server learnt, as a
     // start until the fresh answers come.
     void seed(const QHash<SettingKey, QString>& values);
@@ -59,6 +78,8 @@ public:
     bool anyPending(const QList<SettingKey>& keys) const;
     // Requests sent whose answer has not come yet, timed-out ones included.
     int owedAnswers() const { return static_cast<int>(m_owed.size()); }
+    // False while too many answers are owed for any more requests to go out.
+    bool isAsking() const { return !m_stopped; }
 
     // Calls `done` once every one of `keys` has been answered or given up
     // (limit, lost connection); at once (queued) when none is pending.
@@ -83,7 +104,7 @@ private:
         SettingKey key;
         bool shared = false;
         bool timedOut = false;
-        qint64 deadline = 0; // on m_clock
+        qint64 sent = 0; // on m_clock
     };
     struct Waiter {
         QList<SettingKey> keys;
@@ -94,8 +115,12 @@ private:
     bool connected() const;
     void send(const SettingKey& key, bool shared);
     void settle(const SettingKey& key);
+    // When the oldest request still waited for runs out; none when nothing
+    // is waited for.
+    std::optional<qint64> deadline() const;
     void armTimer();
-    void onTimer();
+    // Gives up what the clock says has run out.
+    void expire();
     void onSocketState(QAbstractSocket::SocketState state);
     void failAll();
     void runWaiters();
@@ -104,10 +129,13 @@ private:
     QPointer<QAbstractSocket> m_socket;
     QString m_machine;
     int m_replyTimeout;
-    QElapsedTimer m_clock;
+    Clock m_clock;
     QTimer m_timer;
     std::deque<Owed> m_owed;
+    qint64 m_lastHeard = 0; // the server's last answer, on m_clock
+    bool m_stopped = false; // MaxOwedAnswers reached
     QHash<SettingKey, QString> m_values;
+    QHash<SettingKey, qint64> m_unread; // answered, not yet read: when
     QSet<SettingKey> m_pending; // keys whose ask is not over
     QList<Waiter> m_waiters;
     bool m_waitersScheduled = false;

@@ -43,7 +43,9 @@ struct SettingsStore::Private {
     int replyTimeout = 5000;
     std::unique_ptr<ServerSettingsCopy> copy;
     Peer copyPeer;
+    ServerSettingsCopy::Clock clock;
     bool logging = false;
+    bool knownOnly = false;
     QList<SettingKey> readLog;
 
     Private(RegistryStore& r, MachineNameFn fn)
@@ -88,7 +90,7 @@ void SettingsStore::SetActiveClientSocket(QAbstractSocket* socket)
         known = d->copy->values();
     if (auto old = std::move(d->copy))
         old->release();
-    d->copy = std::make_unique<ServerSettingsCopy>(*socket, MachineName(), d->replyTimeout);
+    d->copy = std::make_unique<ServerSettingsCopy>(*socket, MachineName(), d->replyTimeout, d->clock);
     d->copy->seed(known);
     d->copyPeer = peer;
 }
@@ -108,6 +110,11 @@ void SettingsStore::setReplyTimeout(int ms)
 int SettingsStore::replyTimeout() const
 {
     return d->replyTimeout;
+}
+
+void SettingsStore::setClock(ServerSettingsCopy::Clock clock)
+{
+    d->clock = std::move(clock);
 }
 
 RegistryStore& SettingsStore::registry() const
@@ -143,8 +150,7 @@ QString SettingsStore::ServerValue(const QString& section, const QString& key)
     if (d->logging && !d->readLog.contains(k))
         d->readLog.append(k);
     // Asked again for the next read; this one takes what is known now.
-    d->copy->request(k);
-    return d->copy->value(k).value_or(QString());
+    return d->copy->read(k, !d->knownOnly).value_or(QString());
 }
 
 QString SettingsStore::GetIniText(const QString& section, const QString& key)
@@ -209,6 +215,16 @@ QList<SettingKey> SettingsStore::EndReadLog()
 {
     d->logging = false;
     return std::exchange(d->readLog, {});
+}
+
+void SettingsStore::BeginKnownReads()
+{
+    d->knownOnly = true;
+}
+
+void SettingsStore::EndKnownReads()
+{
+    d->knownOnly = false;
 }
 
 void SettingsStore::SetIniText(const QString& section, const QString& key, const QString& value)

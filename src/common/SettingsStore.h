@@ -47,6 +47,9 @@ public:
     // How long one server request may go unanswered (5000 ms).
     void setReplyTimeout(int ms);
     int replyTimeout() const;
+    // The clock the server copies measure that on (a steady one unless set);
+    // for the next connection's copy.
+    void setClock(ServerSettingsCopy::Clock clock);
 
     QString GetIniText(const QString& section, const QString& key);
     QString GetIniTextDef(const QString& section, const QString& key, const QString& defaultValue);
@@ -70,6 +73,11 @@ public:
     // order and without repeats (a page load collects what it waits for).
     void BeginReadLog();
     QList<SettingKey> EndReadLog();
+    // Reads between the two calls take what the server copy holds and ask
+    // it nothing: a page filled again with the answers its first fill asked
+    // for does not ask for them a second time.
+    void BeginKnownReads();
+    void EndKnownReads();
 
     // The dispatcher hands every RETINITEXT value here.
     void ReceiveIniReply(const QString& value);

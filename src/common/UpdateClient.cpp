@@ -93,8 +93,8 @@ UpdateClient::UpdateClient(SettingsStore& settings, ClientIdentity& identity, Us
     UpdateSocket.setReadBufferSize(kReadBufferBytes);
     connect(&UpdateSocket, &QTcpSocket::connected, this, [this] {
         m_connected = true;
-        // The decision has its own limit from here: the connection handler
-        // reads a setting, which may wait for the call server.
+        // The decision has its own limit from here: the update server's
+        // answers to what the connection handler asks it.
         m_timedOut = false;
         RestartTimer(m_options.waits.decideMs);
         Wake();
@@ -353,7 +353,7 @@ void UpdateClient::UpdateSocketConnect()
     try {
         const int mine = VersionNumberOf(m_options.programPath);
         const QString name = ProgramFileName();
-        // May wait for the call server; the check can end meanwhile.
+        // What the call server last said about the newest build, at once.
         const int newest = ReadInt(m_settings.GetIniText(QStringLiteral("CHECKVERSION"), name), mine);
         if (!m_checking || check != m_check || m_timedOut)
             return; // nobody waits for this decision any more

@@ -3,13 +3,15 @@
 #include "common/BoardSettings.h"
 #include "common/InstallationPaths.h"
 #include "common/UpdateClient.h"
+#include "display/MainTray.h"
+#include "display/MainWindowLayout.h"
+#include "display/WindowPlacement.h"
 #include "display/connection/CallListModel.h"
 #include "display/connection/ServerConnection.h"
 #include "protocol/Records.h"
 #include "speech/SpeechBackend.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -17,7 +19,6 @@
 #include <functional>
 #include <memory>
 
-class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -31,9 +32,8 @@ class CallBoardWidget;
 class ClientIdentity;
 class MessageDispatcher;
 class PowerEvents;
-class ScreenSaverInhibitor;
+class ScreenSaverSetting;
 class SettingsStore;
-class SoundEvents;
 class NightMode;
 class SpeechService;
 class StaleDataWatch;
@@ -95,8 +95,8 @@ class TfrmTeskShowMain : public QWidget {
 public:
     static constexpr int DesignWidth = 715;
     static constexpr int DesignHeight = 437;
-    static inline const QString PosSection = QStringLiteral("TESK_WShowWindowsPos");
-    static inline const QString BalloonTitle = QStringLiteral("Från signaleringssystemet");
+    static inline const QString PosSection = WindowPosSection;
+    static inline const QString BalloonTitle = MainTray::BalloonTitle;
 
     explicit TfrmTeskShowMain(MainWindowServices services, QWidget* parent = nullptr);
     ~TfrmTeskShowMain() override;
@@ -126,10 +126,10 @@ public:
     // BackGroundTimer lives in the board (PaintBox1), which rotates its pictures.
 
     // Controls, reachable for tests and for the parts that drive them.
-    QWidget* topBar() const { return m_topBar; }
-    QWidget* rightBar() const { return m_rightBar; }
-    QWidget* statusBar() const { return m_statusBar; }
-    QWidget* boardArea() const { return m_boardArea; }
+    QWidget* topBar() const { return m_controls.topBar; }
+    QWidget* rightBar() const { return m_controls.rightBar; }
+    QWidget* statusBar() const { return m_controls.statusBar; }
+    QWidget* boardArea() const { return m_controls.boardArea; }
     QPushButton* BitBtn1 = nullptr;
     QPushButton* Button7 = nullptr;
     QLabel* Label1 = nullptr;
@@ -163,6 +163,9 @@ public Q_SLOTS:
     void ShowTrayBalloon(const QString& text);
     // Re-reads TESK/PreventScreenSaver.
     void ApplyScreenSaverSetting();
+    // Applies again what the server's copies of the settings decide: the
+    // screen saver and the wall screen.
+    void ApplyServerSettings();
 
 Q_SIGNALS:
     // The window has stored its position and stopped everything; the
@@ -176,10 +179,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The speech engine and the wall settings are (re)made once no
-    // handshake step is running.
-    void RequestSpeechEngine();
-    void RunAfterHandshake();
     void buildLayout();
     void wireParts();
     void FormCreate();
@@ -187,10 +186,6 @@ private:
     void FormActivate();
     void FormResize();
     void FormClose();
-    std::unique_ptr<AnnouncerPort> CreateAnnouncer();
-    void RebuildTrayMenu();
-    void setStatus(const QString& text);
-    void repaintBoard();
     // The wall-screen settings to the board and the night mode.
     void applyWallSettings();
 
@@ -201,7 +196,6 @@ private:
 
     CallListModel m_model;
     std::unique_ptr<SystemRegisterPort> m_systemRegister;
-    std::unique_ptr<SoundEvents> m_sound;
     std::unique_ptr<SpeechService> m_speech;
     std::unique_ptr<AnnouncerPort> m_announcer;
     Announcer* m_ownAnnouncer = nullptr; // m_announcer when it is the real one
@@ -212,17 +206,12 @@ private:
     std::unique_ptr<UpdateClient> m_update;
     std::unique_ptr<SuspendResume> m_suspendResume;
     std::unique_ptr<PowerEvents> m_power;
-    std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
+    std::unique_ptr<ScreenSaverSetting> m_screenSaver;
 
-    QWidget* m_topBar = nullptr;
-    QWidget* m_rightBar = nullptr;
-    QWidget* m_boardArea = nullptr;
-    QWidget* m_statusBar = nullptr;
-    QAction* m_versionAction = nullptr;
+    MainWindowControls m_controls;
+    MainTray* m_tray = nullptr;
 
     bool m_activated = false;
-    bool m_speechWanted = false;
-    bool m_wallSettingsWanted = false;
     bool m_ended = false;
 };
 

@@ -23,7 +23,8 @@ namespace tesk {
 // had been received) and the drop reporter is called once with an English
 // reason. The connection shows it as "Error in ClientSocket1Read!\r\r" + reason.
 // The reporter runs as the last step of feed(), with the state already clean,
-// so it may run a modal box (and with it further reads) safely.
+// so whatever it does (the connection shows a box that returns at once) can
+// never see a half-reset assembly, even if it fed further reads.
 //
 // The assembler does not bound a single read: the connection reads what its
 // socket holds and should keep the socket's read buffer bounded.

@@ -1,6 +1,7 @@
 #include "sysreg/ClientPage.h"
 
 #include "common/ClientIdentity.h"
+#include "common/LogCategories.h"
 #include "common/SettingsStore.h"
 #include "protocol/TextHelpers.h"
 #include "common/UserMessages.h"
@@ -59,7 +60,8 @@ QListWidgetItem* Entry(const QString& text, int number)
 } // namespace
 
 ClientPage::ClientPage(SettingsStore& settings, ClientIdentity& identity, UserMessages& messages,
-                       SysRegConnection& connection, PickColour pickColour, CallListLopnrs callList, QWidget* parent)
+                       SysRegConnection& connection, PickColour pickColour, CallListLopnrs callList,
+                       int resourcesLimitMs, QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
     , m_identity(identity)
@@ -71,6 +73,10 @@ ClientPage::ClientPage(SettingsStore& settings, ClientIdentity& identity, UserMe
     setObjectName(QStringLiteral("tsClientSettings"));
     buildLayout();
     setSwatchColour(m_colour);
+    m_resourcesLimit = new QTimer(this);
+    m_resourcesLimit->setSingleShot(true);
+    m_resourcesLimit->setInterval(std::max(0, resourcesLimitMs));
+    connect(m_resourcesLimit, &QTimer::timeout, this, &ClientPage::resourcesGivenUp);
 
     connect(RadioButton1, &QRadioButton::toggled, this, &ClientPage::nameChoiceChanged);
     connect(Edit2, &QLineEdit::textEdited, this, &ClientPage::Edit2Change);
@@ -225,15 +231,60 @@ void ClientPage::load(const LoadStillCurrent& stillCurrent)
     Edit3->setText(m_identity.OwnClientData.FriendlyName);
     setSwatchColour(m_identity.OwnClientData.Color);
 
-    // The name may wait for the server as well: read once, so that a load
-    // overtaken meanwhile sends nothing and both requests carry one name.
+    // Read once, so that both requests carry one name; a load overtaken by
+    // a later one sends nothing.
     const QString clientName = m_identity.GetClientName();
     if (!stillCurrent())
         return;
     m_targetBound = true;
+    const bool station = stationListsSupported();
     m_connection.SendFrame(cmd::GETALLCALLABLES, {clientName});
-    if (stationListsSupported())
+    if (station)
         m_connection.SendFrame(cmd::GETSTATIONCALLABLES, {clientName});
+    expectResources(station);
+}
+
+void ClientPage::expectResources(bool station)
+{
+    if (!m_connection.isConnected()) {
+        // Nothing went out, nothing will come; a save says so itself.
+        m_allOwed = m_stationOwed = 0;
+        m_resourcesLimit->stop();
+        m_resources = Resources::Missing;
+        Q_EMIT resourcesSettled();
+        return;
+    }
+    // Counted, not flagged: a load overtaken by another one has its answers
+    // come first, and the later load's lists are not complete before its own.
+    ++m_allOwed;
+    if (station)
+        ++m_stationOwed;
+    m_resources = Resources::Loading;
+    m_resourcesLimit->start();
+}
+
+void ClientPage::resourcesAnswered(int& owed)
+{
+    if (owed > 0)
+        --owed;
+    if (m_resources != Resources::Loading || m_allOwed > 0 || m_stationOwed > 0)
+        return;
+    m_resourcesLimit->stop();
+    m_resources = Resources::Loaded;
+    Q_EMIT resourcesSettled();
+}
+
+void ClientPage::resourcesGivenUp()
+{
+    qCWarning(lcSettings) << "the server's resource lists did not come";
+    // Answers still to come are no longer waited for; should they come after
+    // all, the lists fill but the choice is not taken as the server's.
+    m_allOwed = 0;
+    m_stationOwed = 0;
+    m_resourcesLimit->stop();
+    m_resources = Resources::Missing;
+    m_messages.ShowInfoBalloon(ResourcesMissing, window());
+    Q_EMIT resourcesSettled();
 }
 
 void ClientPage::nameChoiceChanged()
@@ -253,6 +304,18 @@ void ClientPage::Edit2Change(const QString& text)
 }
 
 void ClientPage::ApplyAllResources(const QString& frame)
+{
+    fillAllResources(frame);
+    resourcesAnswered(m_allOwed);
+}
+
+void ClientPage::ApplyStationResources(const QString& frame)
+{
+    chooseStationResources(frame);
+    resourcesAnswered(m_stationOwed);
+}
+
+void ClientPage::fillAllResources(const QString& frame)
 {
     if (!m_targetBound)
         return;
@@ -284,7 +347,7 @@ void ClientPage::ApplyAllResources(const QString& frame)
     m_targetBound = false;
 }
 
-void ClientPage::ApplyStationResources(const QString& frame)
+void ClientPage::chooseStationResources(const QString& frame)
 {
     const Fields f(frame);
     for (qsizetype h = 0;; ++h) {
@@ -409,6 +472,10 @@ void ClientPage::save()
     // filing this display's resources under a name it has never heard of.
     if (!m_connection.isConnected()) {
         m_messages.ShowInfoBalloon(NoServerContact, window());
+        return;
+    }
+    if (m_resources != Resources::Loaded) {
+        m_messages.ShowInfoBalloon(ResourcesMissing, window());
         return;
     }
     m_settings.SetIniText(Section, QStringLiteral("ClientNameUseDefault"),

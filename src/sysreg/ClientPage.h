@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -36,9 +37,11 @@ public:
     using PickColour = std::function<std::optional<std::uint32_t>(QWidget* parent, std::uint32_t colour)>;
     using CallListLopnrs = std::function<QList<int>()>;
 
+    // `resourcesLimitMs`: how long a load waits for the server's resource
+    // lists before it gives up on them.
     ClientPage(SettingsStore& settings, ClientIdentity& identity, UserMessages& messages,
                SysRegConnection& connection, PickColour pickColour, CallListLopnrs callList,
-               QWidget* parent = nullptr);
+               int resourcesLimitMs = 10000, QWidget* parent = nullptr);
 
     static inline const QString Inactive = QStringLiteral(" - (inaktiv)");
     static inline const QString BadCharacters = QStringLiteral("Plats och klientnamn får inte innehålla ':' eller '¤'.");
@@ -46,6 +49,10 @@ public:
     // connection down they would be lost without a word.
     static inline const QString NoServerContact =
         QStringLiteral("Ingen kontakt med servern \u2013 ändringen kunde inte skickas.");
+    // The chosen resources are sent only as the server's lists showed them:
+    // saved without them, an empty choice would replace the station's own.
+    static inline const QString ResourcesMissing =
+        QStringLiteral("Resurserna kom inte från servern \u2013 valda resurser kan inte sparas nu.");
 
     QGroupBox* GroupBox1 = nullptr;
     QRadioButton* RadioButton1 = nullptr; // automatic name
@@ -70,6 +77,11 @@ public:
     // Stores the name choice and sends the chosen resources.
     void save();
 
+    // Whether the server's answers to the resource requests of the loads
+    // are still owed (and not given up on); resourcesSettled() when that
+    // ends.
+    bool isLoadingResources() const { return m_resources == Resources::Loading; }
+
     // The dispatcher's answers (the cut frames: field k from 1).
     void ApplyAllResources(const QString& frame);
     void ApplyStationResources(const QString& frame);
@@ -85,6 +97,10 @@ public:
     void setSwatchColour(std::uint32_t colour);
     // A list entry's resource number.
     static int entryNumber(const QListWidgetItem* item);
+
+Q_SIGNALS:
+    // The resource lists of the loads are in, or given up on.
+    void resourcesSettled();
 
 public Q_SLOTS:
     void BitBtn1Click(); // to "Valda resurser"
@@ -103,6 +119,12 @@ private:
     bool frameSafe(const QString& text) const;
     QListWidgetItem* findNumber(QListWidget* list, int number) const;
     void swapChosen(int from, int to);
+    void fillAllResources(const QString& frame);
+    void chooseStationResources(const QString& frame);
+    void expectResources(bool station);
+    // One answer owed by the server came.
+    void resourcesAnswered(int& owed);
+    void resourcesGivenUp();
 
     SettingsStore& m_settings;
     ClientIdentity& m_identity;
@@ -112,6 +134,14 @@ private:
     CallListLopnrs m_callList;
     std::uint32_t m_colour = 0x00FFFFFF;
     bool m_targetBound = false;
+
+    // Loading: answers owed; Loaded: all in, the lists are the server's;
+    // Missing: given up on (or never asked), the choice is not sent.
+    enum class Resources { Missing, Loading, Loaded };
+    Resources m_resources = Resources::Missing;
+    int m_allOwed = 0;
+    int m_stationOwed = 0;
+    QTimer* m_resourcesLimit = nullptr;
 };
 
 } // namespace tesk

@@ -185,7 +185,8 @@ void OvrigtPage::load(const LoadStillCurrent& stillCurrent)
     if (m_soundLabels)
         wwDBComboBox1->addItems(m_soundLabels());
 
-    // Every read may wait for the server; a later load then takes over.
+    // Every read returns at once; should the dialog load again meanwhile
+    // (a version answer, a tab picked), the later load takes over.
     auto readBool = [&](const char* key, bool def, QCheckBox* box) {
         const bool value = m_settings.ReadBool(Section, QString::fromLatin1(key), def);
         if (!stillCurrent())

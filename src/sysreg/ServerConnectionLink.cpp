@@ -45,6 +45,11 @@ void ServerConnectionLink::CloseConnection()
     connection().CloseConnection();
 }
 
+void ServerConnectionLink::ServerSettingsSaving()
+{
+    connection().ServerSettingsSaving();
+}
+
 void ServerConnectionLink::ServerSettingsChanged()
 {
     connection().ServerSettingsChanged();

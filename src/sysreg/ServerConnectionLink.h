@@ -24,6 +24,7 @@ public:
     void setHasConnected(bool value) override;
     void setUpdateCheckPending(bool value) override;
     void CloseConnection() override;
+    void ServerSettingsSaving() override;
     void ServerSettingsChanged() override;
     void ServerReconnectProc(bool Reconnect) override;
     void SendFrame(const QString& command, const QStringList& fields) override;

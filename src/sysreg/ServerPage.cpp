@@ -127,8 +127,9 @@ void ServerPage::load(const LoadStillCurrent& stillCurrent)
     edServerport->setValue(port);
     edServerver->setText(m_connection.ServerVersion());
 
-    // These live only on the server: with the connection up, each read asks
-    // it and waits for the answer.
+    // These live only on the server: with the connection up, each read gives
+    // what the server last said and asks it again; "Spara" waits for the
+    // answers, and the page is filled again with them.
     const QString updateName =
         m_settings.GetServerIniTextDef(Section, QStringLiteral("UpdateServerName"), edServername->text());
     if (!stillCurrent())

@@ -20,8 +20,13 @@ public:
     // Set: the next successful connection first runs the update check.
     virtual void setUpdateCheckPending(bool value) = 0;
     virtual void CloseConnection() = 0;
-    // The server settings were stored: a running retry countdown stops and
-    // the question about the old settings may be asked anew.
+    // The server settings are being saved: nothing more is tried with the
+    // old ones (retry countdown, periodic reconnection, an attempt under
+    // way) and a question about them is withdrawn.
+    virtual void ServerSettingsSaving() = 0;
+    // The server settings were stored and the connection is rebuilt: as
+    // ServerSettingsSaving, and the question may be asked once more, about
+    // the new settings.
     virtual void ServerSettingsChanged() = 0;
     // Closes the connection if it is up and connects afresh with the stored
     // server settings.

@@ -48,6 +48,8 @@ struct SystemRegisterServices {
     // The pause between storing the server settings and rebuilding the
     // connection.
     int serverSavePauseMs = 1000;
+    // How long the client page waits for the server's resource lists.
+    int resourcesLimitMs = 10000;
 };
 
 } // namespace tesk

@@ -98,7 +98,7 @@ void TfrmSystreg::buildLayout()
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     tsServersettings = new ServerPage(*m_services.settings, m_connection, m_services.update, *m_services.messages);
     tsClientSettings = new ClientPage(*m_services.settings, *m_services.identity, *m_services.messages, m_connection,
-                                      m_services.pickColour, m_services.callListLopnrs);
+                                      m_services.pickColour, m_services.callListLopnrs, m_services.resourcesLimitMs);
     tsVoice = new VoicePage(*m_services.settings, m_services.speech);
     tsOvrigtShow = new OvrigtPage(*m_services.settings, *m_services.messages, m_services.soundLabels,
                                   m_services.playSound, m_services.pickFontName);
@@ -112,6 +112,7 @@ void TfrmSystreg::buildLayout()
         if (!m_settingTabs)
             PageControl1Change();
     });
+    connect(tsClientSettings, &ClientPage::resourcesSettled, this, [this] { FinishLoad(m_loadGeneration); });
     connect(tsVoice, &VoicePage::reloadRequested, this, [this] {
         if (currentPage() == SysRegPage::tsVoice)
             PageControl1Change();
@@ -194,31 +195,53 @@ void TfrmSystreg::PageControl1Change()
 
     // A later load takes over; this one then stops writing its controls.
     const quint64 generation = ++m_loadGeneration;
+    m_loadAnswered = false; // the lists may settle within the load itself
     LoadPage(generation);
 
     // The page is shown at once with what is known; "Spara" waits for the
     // server's answers to what it read, and the page is filled again with
     // them. Saved before that, the controls' starting values would be
-    // stored into every layer and the server's copies.
-    if (!m_services.settings) {
-        btnSave->setEnabled(true);
+    // stored into every layer and the server's copies. The client page also
+    // waits for the resource lists it asked for: saved without them, an
+    // empty choice would replace the station's own.
+    m_loadAnswered = !m_services.settings || m_loadReads.isEmpty();
+    m_loadFinished = false;
+    m_loadWaited = !m_loadAnswered || resourcesPending();
+    btnSave->setEnabled(false);
+    if (m_loadAnswered) {
+        FinishLoad(generation);
         return;
     }
-    const QList<SettingKey> asked = m_loadReads;
-    btnSave->setEnabled(asked.isEmpty());
-    if (asked.isEmpty())
-        return;
-    m_services.settings->WhenSettled(asked, this, [this, generation] {
+    m_services.settings->WhenSettled(m_loadReads, this, [this, generation] {
         if (generation != m_loadGeneration)
             return;
         // The client page's load also asks the server for its resource
         // lists, which are not to go out twice; the name it reads is fetched
         // at every connection before the handshake goes on.
-        if (currentPage() != SysRegPage::tsClientSettings)
+        if (currentPage() != SysRegPage::tsClientSettings) {
+            // Filled with the answers just in: nothing is asked again.
+            m_services.settings->BeginKnownReads();
             LoadPage(generation);
-        btnSave->setEnabled(true);
-        Q_EMIT pageLoaded();
+            m_services.settings->EndKnownReads();
+        }
+        m_loadAnswered = true;
+        FinishLoad(generation);
     });
+}
+
+bool TfrmSystreg::resourcesPending() const
+{
+    return currentPage() == SysRegPage::tsClientSettings && tsClientSettings->isLoadingResources();
+}
+
+void TfrmSystreg::FinishLoad(quint64 generation)
+{
+    if (generation != m_loadGeneration || m_loadFinished || !m_loadAnswered || resourcesPending())
+        return;
+    m_loadFinished = true;
+    btnSave->setEnabled(true);
+    if (m_loadWaited)
+        Q_EMIT pageLoaded();
 }
 
 void TfrmSystreg::LoadPage(quint64 generation)
@@ -274,9 +297,10 @@ void TfrmSystreg::btnSaveClick()
     case SysRegPage::tsServersettings:
         if (!tsServersettings->save())
             break;
-        // No attempt of the old countdown may run with the new settings
-        // while the save pauses.
-        m_connection.ServerSettingsChanged();
+        // Nothing is tried with the old settings while the save pauses, and
+        // nothing is asked about them: the question may come once, about
+        // the new ones, after the pause.
+        m_connection.ServerSettingsSaving();
         // The old server has the new settings by now (its copies); the rest
         // waits so that they are on their way before the connection goes.
         // The window stays responsive but takes no input meanwhile.

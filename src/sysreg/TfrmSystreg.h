@@ -89,6 +89,9 @@ private:
     void buildLayout();
     void FinishServerSave();
     void LoadPage(quint64 generation);
+    // Enables "Spara" once the load's settings and lists are in.
+    void FinishLoad(quint64 generation);
+    bool resourcesPending() const;
     QWidget* pageWidget(SysRegPage page) const;
 
     std::unique_ptr<SoundEvents> m_sounds; // when no player was given
@@ -97,6 +100,9 @@ private:
     QTimer m_pause;
     quint64 m_loadGeneration = 0;
     QList<SettingKey> m_loadReads; // what the last load asked of the server
+    bool m_loadAnswered = false;  // the server has answered those
+    bool m_loadWaited = false;    // the load had anything to wait for
+    bool m_loadFinished = false;  // "Spara" enabled for the last load
     bool m_settingTabs = false;
 };
 

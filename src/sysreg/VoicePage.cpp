@@ -133,10 +133,11 @@ void VoicePage::CheckBox54Click(bool checked)
     }
     if (!m_speech)
         return;
-    // Starting a synthesiser may wait in an event loop. The box waits with
-    // it, so the user cannot change a choice that is not stored yet; a
-    // reload meanwhile (a version answer) shows the stored "off", and that
-    // stands: nothing more is stored or reloaded here.
+    // The engine is made at once; a synthesiser that takes its time to
+    // start is not the engine yet and counts below as not reached. The box
+    // is disabled while it is made, in case a backend's start runs the
+    // event loop: a reload meanwhile (a version answer) shows the stored
+    // "off", and that stands: nothing more is stored or reloaded here.
     const QPointer<VoicePage> self(this);
     CheckBox54->setEnabled(false);
     m_speech->CreateIfMissing();

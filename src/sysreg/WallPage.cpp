@@ -112,7 +112,8 @@ void WallPage::buildLayout()
 void WallPage::load(const LoadStillCurrent& stillCurrent)
 {
     const WallSettings defaults;
-    // Every read may wait for the server; a later load then takes over.
+    // Every read returns at once; should the dialog load again meanwhile
+    // (a version answer, a tab picked), the later load takes over.
     const bool waiting = m_settings.ReadBool(Section, QStringLiteral("ShowWaitingTime"), defaults.ShowWaitingTime);
     if (!stillCurrent())
         return;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace tesk;
@@ -99,21 +100,37 @@ struct Fixture {
                       Qt::NoModifier);
         QCoreApplication::sendEvent(&widget, &e);
     }
-    // Opens the board's context menu as the window system would and, once it
-    // shows, notes its caption and chooses its item.
-    QString contextMenu(QPoint p, QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse)
+    // Opens the board's context menu as the window system would: the menu
+    // shows once the event has been handled, without a loop of its own
+    // (a timer due meanwhile finds the event still being handled, notes
+    // menuBlocked and closes the menu). True when the menu is open.
+    bool openMenu(QPoint p, QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse)
     {
-        QString caption;
-        QTimer::singleShot(0, &widget, [&] {
-            QMenu* menu = widget.PopupMenu1();
-            caption = widget.Bekrfta1()->text();
-            menu->close();
-            widget.Bekrfta1()->trigger();
+        bool handling = true;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &widget, [&] {
+            if (!handling)
+                return;
+            menuBlocked = true;
+            widget.PopupMenu1()->close();
         });
+        guard.start(0);
         QContextMenuEvent e(reason, p, widget.mapToGlobal(p));
         QCoreApplication::sendEvent(&widget, &e);
+        handling = false;
+        return widget.PopupMenu1()->isVisible();
+    }
+    // Opens the menu, notes its caption and chooses its item.
+    QString contextMenu(QPoint p, QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse)
+    {
+        openMenu(p, reason);
+        const QString caption = widget.Bekrfta1()->text();
+        widget.PopupMenu1()->close();
+        widget.Bekrfta1()->trigger();
         return caption;
     }
+    bool menuBlocked = false;
 };
 
 // The list after a new CURRENTLIST, by what it changes under a pointer that
@@ -148,6 +165,7 @@ private slots:
     void rightDoubleClickSendsNothing();
     void nothingHitBetweenRebuildAndRepaint();
     void replacedListOffersNothing();
+    void menuKeepsWhatItOffered_data();
     void menuKeepsWhatItOffered();
     void fractionalPositions_data();
     void fractionalPositions();
@@ -266,8 +284,10 @@ void TestBoardWidget::nothingHitBetweenRebuildAndRepaint()
     f.widget.Bekrfta1Click();
     QVERIFY(f.sent.isEmpty());
 
+    // Drawn, the call is hit by the next move onto it (a move where the
+    // pointer rests is none).
     f.widget.PaintBox1Paint();
-    f.move(p);
+    f.move(p + QPoint(1, 0));
     QCOMPARE(f.widget.selection().CallerLopnr, 101);
 }
 
@@ -288,19 +308,46 @@ void TestBoardWidget::replacedListOffersNothing()
     QVERIFY(f.sent.isEmpty());
 }
 
+void TestBoardWidget::menuKeepsWhatItOffered_data()
+{
+    QTest::addColumn<QString>("change"); // the list that arrives while the menu is open
+    QTest::addColumn<QString>("frame");  // sent by the menu's item, empty for none
+    QTest::newRow("same list again") << "same list again" << "¤COMING:11:101:COMING¤";
+    // Another call now lies under the pointer; the item still names rum ett.
+    QTest::newRow("call inserted above") << "call inserted above" << "¤COMING:11:101:COMING¤";
+    // Rum ett waits no more.
+    QTest::newRow("calls cleared") << "calls cleared" << "";
+}
+
 void TestBoardWidget::menuKeepsWhatItOffered()
 {
-    // A list can arrive while the menu is open; its item still confirms the
-    // call its caption names.
+    // A list can arrive while the menu is open: the board shows it at once,
+    // and the item confirms the call its caption names while that call is
+    // still listed.
+    QFETCH(QString, change);
+    QFETCH(QString, frame);
     Fixture f;
-    f.move(f.point(QStringLiteral("first call")));
-    f.widget.PopupMenu1Popup();
+    f.widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.widget));
+    const QPoint p = f.point(QStringLiteral("first call"));
+    f.move(p);
+    QVERIFY(f.openMenu(p));
+    QVERIFY(!f.menuBlocked);
     QCOMPARE(f.widget.Bekrfta1()->text(), QStringLiteral("Bekräfta rum ett"));
-    f.list = changedList(QStringLiteral("calls cleared"));
+
+    const quint64 painted = f.widget.listsPainted();
+    f.list = changedList(change == QLatin1String("same list again") ? QString() : change);
     f.widget.callListReplaced();
-    f.widget.PaintBox1Paint();
+    QTRY_COMPARE(f.widget.listsPainted(), painted + 1);
+    QVERIFY(f.widget.PopupMenu1()->isVisible());
+    QVERIFY(f.list[0]->ViewRect.Right > f.list[0]->ViewRect.Left);
+    for (const auto& caller : f.list[0]->CurrentCallList)
+        QVERIFY(caller->ViewRect.Right > caller->ViewRect.Left);
+    QCOMPARE(f.widget.Bekrfta1()->text(), QStringLiteral("Bekräfta rum ett"));
+
     f.widget.Bekrfta1()->trigger();
-    QCOMPARE(f.sent, QStringList{"¤COMING:11:101:COMING¤"});
+    f.widget.PopupMenu1()->close();
+    QCOMPARE(f.sent, frame.isEmpty() ? QStringList{} : QStringList{frame});
 }
 
 void TestBoardWidget::fractionalPositions_data()
@@ -355,6 +402,9 @@ void TestBoardWidget::actionsConfirmWhatThePointerMovedOnto_data()
         {"nothing", ett, "¤COMING:11:101:COMING¤"},
         {"call inserted above", none, ""},
         {"call inserted above, pointer moved on and back", noll, "¤COMING:11:105:COMING¤"},
+        // Qt sends moves where the pointer rests, when what lies under it
+        // changes: no move onto the call that slid there.
+        {"call inserted above, a move where the pointer rests", none, ""},
         {"same list again", none, ""},
         {"calls cleared", none, ""},
         {"new list not drawn yet", none, ""},
@@ -405,6 +455,12 @@ void TestBoardWidget::actionsConfirmWhatThePointerMovedOnto()
         f.widget.PaintBox1Paint();
         f.move(f.point(QStringLiteral("background")));
         f.move(p);
+    } else if (change == QLatin1String("call inserted above, a move where the pointer rests")) {
+        f.list = changedList(QStringLiteral("call inserted above"));
+        f.widget.callListReplaced();
+        f.widget.PaintBox1Paint();
+        f.move(p);
+        QVERIFY(!f.widget.selection().hasCallObject);
     } else if (change.endsWith(QLatin1String("under a resting pointer")) || change.startsWith(QLatin1String("resized"))) {
         if (change.startsWith(QLatin1String("resized by a pixel")))
             f.widget.resize(901, 600);

@@ -1065,6 +1065,14 @@ void TestCallBoard::stackFit_data()
     QTest::newRow("fill: three calls share it") << 40 << 800 << 3 << 36 << true << 199 << 3;
     QTest::newRow("fill: many calls as without") << 100 << 650 << 60 << 36 << true << 36 << 16;
     QTest::newRow("fill: no calls") << 40 << 800 << 0 << 36 << true << 199 << 3;
+    // Filling never gives less than the plain layout, nor a box in which a
+    // caller's name is less than readable while the calls have room for it.
+    QTest::newRow("fill: a short name with one call, as without") << 350 << 650 << 1 << 36 << true << 324 << 1;
+    QTest::newRow("fill: a floor past the quarter") << 150 << 1200 << 1 << 361 << true << 361 << 2;
+    QTest::newRow("fill: a floor past the quarter, every call keeps its place")
+        << 150 << 1200 << 2 << 420 << true << 399 << 2;
+    QTest::newRow("fill: a floor past the quarter, shrunk as without") << 500 << 1200 << 5 << 420 << true << 420 << 1;
+    QTest::newRow("fill: no calls, a header larger than a quarter") << 350 << 650 << 0 << 36 << true << 350 << 0;
 }
 
 void TestCallBoard::stackFit()
@@ -1181,6 +1189,13 @@ void TestCallBoard::everyCallShownOrCounted()
     QCOMPARE(overflow.empty(), allShown);
     QCOMPARE(reference.overflowBoxes().size(), overflow.size());
     const int h10 = TextExtent(BoardFont(kFace, 10), QString()).height();
+    // In rows the widest caller's name of the resources shown, at 10 pt.
+    int w10 = 0;
+    for (const auto& call : list) {
+        if (showAll || !call->CurrentCallList.empty())
+            for (const auto& caller : call->CurrentCallList)
+                w10 = std::max(w10, TextExtent(BoardFont(kFace, 10), caller->CallerName).width());
+    }
     int slot = 0;
     for (std::size_t r = 0; r < list.size(); ++r) {
         const TCallObject& c = *list[r];
@@ -1208,9 +1223,13 @@ void TestCallBoard::everyCallShownOrCounted()
                 continue;
             }
             QVERIFY2(inside(caller->ViewRect, board), qPrintable(caller->CallerName + QStringLiteral(" off the board")));
-            // Readable: a column's box holds two lines at 10 pt.
+            // Readable: a column's box holds two lines at 10 pt, a row's
+            // box the widest name at 10 pt unless that is wider than half
+            // the board, which is as wide as a box after the header gets.
             if (mode == 0)
                 QVERIFY(caller->ViewRect.Bottom - caller->ViewRect.Top - 2 >= 2 * (h10 + 1));
+            else
+                QVERIFY(caller->ViewRect.Right - caller->ViewRect.Left >= std::min(w10, board.width() / 2));
         }
         if (box) {
             QCOMPARE(box->hiddenCallers.size(), hidden);
@@ -1298,21 +1317,35 @@ void TestCallBoard::fillBoard_data()
     QTest::addColumn<QSize>("board");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<int>>("callers");
-    QTest::addColumn<int>("extent"); // V in columns, U in rows
+    QTest::addColumn<QString>("firstCaller"); // in place of the first resource's first caller's name
+    QTest::addColumn<int>("extent"); // V in columns, U in rows; 0: the readable floor decides
+    QTest::addColumn<bool>("asWithout"); // the plain layout is already as large
 
     QTest::newRow("columns, one call: a quarter") << 0 << QSize(1200, 650) << QStringList{"Undersköterska Märta Ödlund", "Pia"}
-                                                  << QList<int>{1, 0} << 650 / 4 - 1;
+                                                  << QList<int>{1, 0} << QString() << 650 / 4 - 1 << false;
     QTest::newRow("columns, three calls share the height")
         << 0 << QSize(1200, 800) << QStringList{"Anna Lind", "Dr. Berg", "Lindqvist", "Karin", "Barnmorskan"}
-        << QList<int>{3, 1, 2, 0, 1} << 800 / 4 - 1;
+        << QList<int>{3, 1, 2, 0, 1} << QString() << 800 / 4 - 1 << false;
     QTest::newRow("columns, five calls share the height")
         << 0 << QSize(1200, 650) << QStringList{"Anna Lind", "Dr. Berg", "Lindqvist", "Karin", "Barnmorskan"}
-        << QList<int>{5, 1, 2, 0, 1} << 650 / 6 - 1;
-    QTest::newRow("rows, two calls: a quarter each") << 1 << QSize(1200, 650) << QStringList{"Dr. Berg", "Pia"}
-                                                     << QList<int>{2, 1} << 1200 / 4 - 1;
+        << QList<int>{5, 1, 2, 0, 1} << QString() << 650 / 6 - 1 << false;
+    // A short name alone makes the boxes larger than a quarter: filling
+    // leaves them so.
+    QTest::newRow("columns, a short name with one call") << 0 << QSize(1200, 650) << QStringList{"Dr. Berg"}
+                                                         << QList<int>{1} << QString() << 650 / 2 - 1 << true;
+    // The names' proportions give more than a quarter: shrunk to let the
+    // two calls fit, the boxes are still larger than a quarter, and stay so.
+    QTest::newRow("rows, two calls: as without") << 1 << QSize(1200, 650) << QStringList{"Dr. Berg", "Pia"}
+                                                 << QList<int>{2, 1} << QString() << 1200 / 3 - 1 << true;
     QTest::newRow("rows, three calls share the width")
         << 1 << QSize(1920, 1080) << QStringList{"Pia", "Bo", "Ulla", "Sven", "Tove", "Vera", "Rut", "Olle"}
-        << QList<int>{3, 1, 0, 2, 1, 0, 0, 1} << 1920 / 4 - 1;
+        << QList<int>{3, 1, 0, 2, 1, 0, 0, 1} << QString() << 1920 / 4 - 1 << false;
+    // A caller's name wider at the readable size than a quarter of the
+    // width: the boxes grow past the quarter to hold it.
+    QTest::newRow("rows, a long caller name")
+        << 1 << QSize(1200, 650) << QStringList{"Pia", "Bo", "Ulla", "Sven", "Tove", "Vera", "Rut", "Olle"}
+        << QList<int>{1, 1, 0, 1, 0, 0, 0, 1}
+        << QStringLiteral("Vårdrum Öst, säng 3, patienten behöver hjälp till toaletten") << 0 << false;
 }
 
 void TestCallBoard::fillBoard()
@@ -1321,10 +1354,16 @@ void TestCallBoard::fillBoard()
     QFETCH(QSize, board);
     QFETCH(QStringList, names);
     QFETCH(QList<int>, callers);
+    QFETCH(QString, firstCaller);
     QFETCH(int, extent);
+    QFETCH(bool, asWithout);
     TCallList list = namedList(names, callers);
     TCallList literal = namedList(names, callers);
     TCallList plainList = namedList(names, callers);
+    if (!firstCaller.isEmpty()) {
+        for (TCallList* l : {&list, &literal, &plainList})
+            (*l)[0]->CurrentCallList[0]->CallerName = firstCaller;
+    }
     CallBoard cb;
     CallBoard reference;
     CallBoard plain; // without the setting
@@ -1339,20 +1378,33 @@ void TestCallBoard::fillBoard()
     reference.PaintBox1Paint(literal, CallBoard::Path::Reference);
     plain.PaintBox1Paint(plainList);
     QCOMPARE(cb.image(), reference.image());
-    QVERIFY(cb.image() != plain.image());
-    const TViewRect& header = list[0]->ViewRect;
-    QCOMPARE(mode == 0 ? header.Bottom - header.Top : header.Right - header.Left, extent);
+    if (asWithout)
+        QCOMPARE(cb.image(), plain.image());
+    else
+        QVERIFY(cb.image() != plain.image());
+    // Along the calls' direction: a column's height, a row's width.
+    auto along = [mode](const TViewRect& r) { return mode == 0 ? r.Bottom - r.Top : r.Right - r.Left; };
+    // In rows a caller's name at the readable size fits its box.
+    int widest = 0;
+    for (const auto& call : list)
+        for (const auto& caller : call->CurrentCallList)
+            widest = std::max(widest, TextExtent(BoardFont(kFace, 10), caller->CallerName).width());
+    if (extent == 0) {
+        extent = widest + 1;
+        QVERIFY2(extent > (mode == 0 ? board.height() : board.width()) / 4 - 1, "the floor lies past the quarter");
+    }
+    QCOMPARE(along(list[0]->ViewRect), extent);
     for (std::size_t r = 0; r < list.size(); ++r) {
         for (std::size_t t = 0; t < list[r]->CurrentCallList.size(); ++t) {
             const TViewRect& box = list[r]->CurrentCallList[t]->ViewRect;
             QCOMPARE(box, literal[r]->CurrentCallList[t]->ViewRect);
             QVERIFY(inside(box, board));
-            // A box as large as the rule gives; in these columns larger
-            // than the names' proportions made it.
-            QCOMPARE(mode == 0 ? box.Bottom - box.Top : box.Right - box.Left, extent + (mode == 0 ? 2 : 1));
-            const TViewRect& before = plainList[r]->CurrentCallList[t]->ViewRect;
-            if (mode == 0)
-                QVERIFY(box.Bottom - box.Top > before.Bottom - before.Top);
+            // A box as large as the rule gives, and never smaller than
+            // without the setting.
+            QCOMPARE(along(box), extent + (mode == 0 ? 2 : 1));
+            QVERIFY(along(box) >= along(plainList[r]->CurrentCallList[t]->ViewRect));
+            if (mode == 1)
+                QVERIFY(box.Right - box.Left >= widest);
         }
     }
 }

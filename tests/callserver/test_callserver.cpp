@@ -116,6 +116,8 @@ private Q_SLOTS:
     void boundedBuffer();
     void clientThatStopsReadingIsLetGo();
     void answersKeepRequestOrder();
+    void slowSettingsAnswers_data();
+    void slowSettingsAnswers();
     void framesSplitOverReads();
     void closedConnectionIsForgotten();
     void everyFrameIsLogged();
@@ -740,6 +742,39 @@ void TestCallServer::answersKeepRequestOrder()
     QVERIFY(c->waitForFrames(cmd::RETALLCALLABLES, 1));
     const QString t = c->text();
     QVERIFY(t.indexOf(OpeningTag(cmd::RETALLCALLABLES)) < t.indexOf(OpeningTag(cmd::RETSTATIONCALLABLES)));
+}
+
+void TestCallServer::slowSettingsAnswers_data()
+{
+    QTest::addColumn<bool>("inOrder");
+    QTest::addColumn<QStringList>("order"); // of the answers
+    QTest::newRow("settings answers wait alone")
+        << false << QStringList{cmd::RETSERVERVERSION, cmd::RETKLINIKNAMN, cmd::RETINITEXT, cmd::RETINITEXT};
+    QTest::newRow("in order, as a real server")
+        << true << QStringList{cmd::RETINITEXT, cmd::RETSERVERVERSION, cmd::RETINITEXT, cmd::RETKLINIKNAMN};
+}
+
+// Two settings reads, each with a request behind it, in one write.
+void TestCallServer::slowSettingsAnswers()
+{
+    QFETCH(bool, inOrder);
+    QFETCH(QStringList, order);
+    ServerConfig config = Harness::quickConfig();
+    config.iniDelayMs = 40;
+    config.iniDelayInOrder = inOrder;
+    Harness h(config);
+    auto c = Connect(h);
+    QVERIFY(c);
+    c->sendRaw(ToAnsi(ComposeFrame(cmd::GETINITEXT, {"HOST", "RepeatSayInfo"})
+                      + ComposeFrame(cmd::GETSERVERVERSION, {"HOST_Show", "1"})
+                      + ComposeFrame(cmd::GETINITEXT, {"HOST", "ShowMode"})
+                      + ComposeFrame(cmd::GETKLINIKNAMN, {"¤¤ADMIN¤¤", "2"})));
+    QVERIFY(c->waitFor([&] { return c->count(cmd::RETINITEXT) == 2 && c->count(cmd::RETKLINIKNAMN) == 1; }));
+    QStringList seen;
+    const QString t = c->text();
+    for (qsizetype at = t.indexOf(QStringLiteral("\u00A4RET")); at >= 0; at = t.indexOf(QStringLiteral("\u00A4RET"), at + 1))
+        seen << t.mid(at + 1, t.indexOf(QLatin1Char(':'), at) - at - 1);
+    QCOMPARE(seen, order);
 }
 
 void TestCallServer::framesSplitOverReads()

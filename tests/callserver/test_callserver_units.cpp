@@ -379,6 +379,9 @@ void TestCallServerUnits::options_data()
     QTest::newRow("interval too short") << QStringList{"--demo-interval", "5"} << error << "";
     QTest::newRow("hold calls") << QStringList{"--demo", "--hold-calls", "420"} << run << "hold";
     QTest::newRow("hold calls negative") << QStringList{"--hold-calls", "-1"} << error << "";
+    QTest::newRow("slow settings") << QStringList{"--ini-delay-ms", "300"} << run << "slow";
+    QTest::newRow("slow settings in order") << QStringList{"--ini-delay-ms", "300", "--ini-delay-in-order"} << run
+                                            << "slow in order";
     QTest::newRow("setting without value") << QStringList{"--setting", "A;B"} << error << "";
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << error << "";
     QTest::newRow("stray argument") << QStringList{"4000"} << error << "";
@@ -408,6 +411,11 @@ void TestCallServerUnits::options()
         QVERIFY(!o.config.update.truncate);
         QVERIFY(o.config.update.servedVersion.isEmpty());
         QCOMPARE(o.holdCallsSecs, 0);
+        QCOMPARE(o.config.iniDelayMs, 0);
+        QVERIFY(!o.config.iniDelayInOrder);
+    } else if (check.startsWith(QLatin1String("slow"))) {
+        QCOMPARE(o.config.iniDelayMs, 300);
+        QCOMPARE(o.config.iniDelayInOrder, check.endsWith(QLatin1String("in order")));
     } else if (check == QLatin1String("hold")) {
         QVERIFY(o.demo);
         QCOMPARE(o.holdCallsSecs, 420);

@@ -76,6 +76,8 @@ private slots:
     void answerMayAskAgain();
     void boxesOnScreenAreBounded_data();
     void boxesOnScreenAreBounded();
+    void questionThatGivesWayIsAnsweredNo_data();
+    void questionThatGivesWayIsAnsweredNo();
     void boxGoneWithItsWindow();
     void standardButtonsAreSwedish_data();
     void standardButtonsAreSwedish();
@@ -383,6 +385,54 @@ void TestWidgetMessages::boxesOnScreenAreBounded()
     // The ones that gave way are gone, not merely hidden.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(QApplication::topLevelWidgets().size(), MessagePresenter::MaxOpenBoxes);
+}
+
+// With only questions on screen the oldest one gives way; its asker hears
+// "no" (so that a flag such as "the speech question is open" is cleared)
+// and may ask again. An information box on screen gives way first.
+void TestWidgetMessages::questionThatGivesWayIsAnsweredNo_data()
+{
+    QTest::addColumn<bool>("infoOnScreen");
+    QTest::addColumn<QString>("answers"); // of the first question
+    QTest::newRow("questions only: the oldest is answered no") << false << "0";
+    QTest::newRow("an information box gives way first") << true << "";
+}
+
+void TestWidgetMessages::questionThatGivesWayIsAnsweredNo()
+{
+    QFETCH(bool, infoOnScreen);
+    QFETCH(QString, answers);
+
+    WidgetMessages messages;
+    QString first;
+    bool firstOpen = true; // the asker's own "open" flag
+    int others = 0;
+    messages.AskYesNo(QStringLiteral("Fråga 0?"), nullptr, [&](bool yes) {
+        first += yes ? QLatin1Char('1') : QLatin1Char('0');
+        firstOpen = false;
+    });
+    const int questions = MessagePresenter::MaxOpenBoxes - (infoOnScreen ? 1 : 0);
+    if (infoOnScreen)
+        messages.ShowInfoMessage(QStringLiteral("Information"));
+    for (int i = 1; i < questions; ++i)
+        messages.AskYesNo(QStringLiteral("Fråga %1?").arg(i), nullptr, [&](bool) { ++others; });
+    QCOMPARE(messages.presenter().openBoxes().size(), MessagePresenter::MaxOpenBoxes);
+
+    messages.AskYesNo(QStringLiteral("Den nya frågan?"), nullptr, [&](bool) { ++others; });
+    QCoreApplication::processEvents();
+    const QStringList open = openTexts(messages);
+    QCOMPARE(open.size(), MessagePresenter::MaxOpenBoxes);
+    QCOMPARE(open.last(), QStringLiteral("Den nya frågan?"));
+    QCOMPARE(open.contains(QStringLiteral("Fråga 0?")), infoOnScreen);
+    QCOMPARE(open.contains(QStringLiteral("Information")), false);
+    QCOMPARE(first, answers);
+    QCOMPARE(firstOpen, infoOnScreen);
+    QCOMPARE(others, 0);
+    if (!infoOnScreen) {
+        // Asked again, it is shown again.
+        messages.AskYesNo(QStringLiteral("Fråga 0?"), nullptr, [&](bool) { firstOpen = false; });
+        QVERIFY(openTexts(messages).contains(QStringLiteral("Fråga 0?")));
+    }
 }
 
 void TestWidgetMessages::boxGoneWithItsWindow()

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void reachesConnectedAndGetsTheCallList();
     void displayStartedBeforeItsServer();
     void firstListRightAfterTheHandshakeWithAVeryLongSettingsLimit();
+    void listPaintedAndAnnouncedWhileSettingsAnswersAreSlow_data();
     void listPaintedAndAnnouncedWhileSettingsAnswersAreSlow();
 
 private:
@@ -191,16 +192,28 @@ void TestCallServerEndToEnd::firstListRightAfterTheHandshakeWithAVeryLongSetting
     QCOMPARE(d.messages.infos, QStringList());
 }
 
+void TestCallServerEndToEnd::listPaintedAndAnnouncedWhileSettingsAnswersAreSlow_data()
+{
+    QTest::addColumn<QStringList>("slowness");
+    QTest::newRow("settings answers overtaken") << QStringList{"--ini-delay-ms", "200"};
+    // As a real server: the version answer and the list wait behind the
+    // settings answers asked for before them; the list is painted and
+    // announced as soon as they are through.
+    QTest::newRow("every answer in turn") << QStringList{"--ini-delay-ms", "50", "--ini-delay-in-order"};
+}
+
 void TestCallServerEndToEnd::listPaintedAndAnnouncedWhileSettingsAnswersAreSlow()
 {
     // A server slow to look settings up: the call list is painted and
     // announced as it arrives, while the settings answers are still coming,
     // not after them.
+    QFETCH(QStringList, slowness);
     QProcess slow;
     QString out;
     const quint16 port = StartSimulator(slow, QStringLiteral(TESK_CALLSERVER_PATH),
-                                        {"--port", "0", "--listen", "127.0.0.1", "--quiet", "--ini-delay-ms", "200", "--demo",
-                                         "--demo-interval", "100"},
+                                        QStringList{"--port", "0", "--listen", "127.0.0.1", "--quiet", "--demo",
+                                                    "--demo-interval", "100"}
+                                            + slowness,
                                         &out);
     QVERIFY2(port != 0, qPrintable(out));
     {

@@ -17,6 +17,8 @@
 using namespace tesk;
 using namespace tesk::test;
 
+Q_DECLARE_METATYPE(tesk::SysRegPage)
+
 namespace {
 
 const QString kCur = QStringLiteral("\u00A4");
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void noticeIsNotStackedOnItself_data();
     void noticeIsNotStackedOnItself();
     void holdersSeeTheRebuild();
+    void noticeLeavesTheOpenClientPageAlone_data();
+    void noticeLeavesTheOpenClientPageAlone();
 };
 
 void TestDispatcher::passOrder()
@@ -486,6 +490,52 @@ void TestDispatcher::holdersSeeTheRebuild()
     QVERIFY(!held);
     QVERIFY(f.model.generation() != heldGeneration);
     QVERIFY(f.model.findCaller(1, 100));
+}
+
+void TestDispatcher::noticeLeavesTheOpenClientPageAlone_data()
+{
+    // The notices point at the client page; a dialog already open there is
+    // not loaded again (which would ask for the resource lists anew and
+    // rebuild them under the person choosing resources), anywhere else it
+    // is turned to the page. The box is shown either way.
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<SysRegPage>("page");
+    QTest::addColumn<QStringList>("dialogCalls");
+
+    const QString empty = CurrentList(QString());
+    const QString unknown = QStringLiteral("ERROR: 001");
+    const QStringList leftAlone{"ShowModal"};
+    const QStringList turned{"SetTabs(tsClientSettings)", "ShowModal"};
+    QTest::newRow("empty list, dialog open on the client page")
+        << empty << true << SysRegPage::tsClientSettings << leftAlone;
+    QTest::newRow("empty list, dialog open on another page") << empty << true << SysRegPage::tsOvrigtShow << turned;
+    QTest::newRow("empty list, dialog closed on the client page")
+        << empty << false << SysRegPage::tsClientSettings << turned;
+    QTest::newRow("unknown client, dialog open on the client page")
+        << unknown << true << SysRegPage::tsClientSettings << leftAlone;
+    QTest::newRow("unknown client, dialog open on another page")
+        << unknown << true << SysRegPage::tsServersettings << turned;
+}
+
+void TestDispatcher::noticeLeavesTheOpenClientPageAlone()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, visible);
+    QFETCH(SysRegPage, page);
+    QFETCH(QStringList, dialogCalls);
+
+    Fixture f;
+    f.systemRegister.visible = visible;
+    f.systemRegister.page = page;
+    f.dispatcher.HandleServerMessage(message);
+    QStringList calls;
+    for (const QString& entry : f.log) {
+        if (entry.startsWith(QLatin1String("SetTabs(")) || entry == QLatin1String("ShowModal"))
+            calls << entry;
+    }
+    QCOMPARE(calls, dialogCalls);
+    QCOMPARE(f.messages.infos.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDispatcher)

@@ -1,6 +1,8 @@
 #include "ConnectionRig.h"
 
+#include "common/InstallationPaths.h"
 #include "common/SettingsStore.h"
+#include "common/UpdateClient.h"
 #include "display/connection/Handshake.h"
 #include "protocol/Commands.h"
 
@@ -31,6 +33,17 @@ QStringList Commands(const QStringList& frames)
     return commands;
 }
 
+// A server that answers the version request and nothing else: settings
+// reads are answered by the test.
+void AnswerTheVersionAlone(FakeServer& server)
+{
+    server.setResponder([](const QString& frame) -> QString {
+        if (frame.startsWith(kCur + QStringLiteral("GETSERVERVERSION:")))
+            return ComposeFrame(cmd::RETSERVERVERSION, {QStringLiteral("1.10.4")});
+        return {};
+    });
+}
+
 const QString kList = QStringLiteral("\u00A4CURRENTLIST:Dr Berg:7:255:1:\u00A4%Eva~3~45000.5~0~0~0~~%\u00A4::CURRENTLIST\u00A4");
 
 } // namespace
@@ -44,6 +57,10 @@ private Q_SLOTS:
     void versionRequestWaitsForTheNameItCarries();
     void reloadedSettingsComeWhenAnswered();
     void updateCheckStartsWithItsSettingsAnswered();
+    void updateCheckOwedWhileAnotherRuns_data();
+    void updateCheckOwedWhileAnotherRuns();
+    void updateClientRefusesASecondCheckUntilTheFirstEnds();
+    void serverSettingsSettleAfterTheLaterSettings();
 };
 
 void TestHandshake::onlySettingsReadsBeforeTheVersionRequest_data()
@@ -57,6 +74,9 @@ void TestHandshake::onlySettingsReadsBeforeTheVersionRequest_data()
     QTest::newRow("registration goes before the version request")
         << QStringList{QStringLiteral("AUTOREGISTER=1"), QStringLiteral("NAME=V1")} << QStringList{}
         << QStringList{QStringLiteral("REGISTERUPATEMACHINE"), QStringLiteral("POSTCALLABLESLIST")};
+    QTest::newRow("a refused name registers nothing")
+        << QStringList{QStringLiteral("AUTOREGISTER=1"), QStringLiteral("NAME=Rum:1")} << QStringList{}
+        << QStringList{};
     QTest::newRow("settings kept on the server are asked first")
         << QStringList{} << QStringList{QStringLiteral("TESK/ClientName"), QStringLiteral("TESK/ShowFontName")}
         << QStringList{QStringLiteral("GETINITEXT")};
@@ -143,11 +163,7 @@ void TestHandshake::reloadedSettingsComeWhenAnswered()
     Rig rig;
     rig.temp.setUser(QStringLiteral("TESK"), QStringLiteral("ShowFontName"), QString());
     QSignalSpy reloaded(rig.connection.get(), &ServerConnection::boardSettingsReloaded);
-    rig.server.setResponder([&](const QString& frame) -> QString {
-        if (frame.startsWith(kCur + QStringLiteral("GETSERVERVERSION:")))
-            return ComposeFrame(cmd::RETSERVERVERSION, {QStringLiteral("1.10.4")});
-        return {};
-    });
+    AnswerTheVersionAlone(rig.server);
     rig.connection->Start();
     // The handshake does not wait for the board's settings...
     QVERIFY(rig.waitForStatus(QStringLiteral("Ansluten")));
@@ -169,11 +185,12 @@ void TestHandshake::updateCheckStartsWithItsSettingsAnswered()
         return QList<UpdateCheck::Read>{{{QStringLiteral("ServerSettings"), QStringLiteral("UpdateServerName")}, true}};
     };
     std::function<void(bool)> finish;
-    check.run = [&](std::function<void(bool)> finished) {
+    check.start = [&](UpdateCheck::Finished finished) {
         seenOnStart = true;
         seenName = rig.temp.settings().GetServerIniText(QStringLiteral("ServerSettings"),
                                                         QStringLiteral("UpdateServerName"));
         finish = std::move(finished);
+        return true;
     };
     rig.connection->setUpdateCheck(check);
     rig.server.setResponder([&](const QString& frame) -> QString {
@@ -191,6 +208,104 @@ void TestHandshake::updateCheckStartsWithItsSettingsAnswered()
     QVERIFY(!rig.server.received().contains(QStringLiteral("GETSERVERVERSION")));
     finish(false);
     QVERIFY(rig.waitForStatus(QStringLiteral("Ansluten")));
+}
+
+void TestHandshake::updateCheckOwedWhileAnotherRuns_data()
+{
+    QTest::addColumn<bool>("lostWhileWaiting");
+    QTest::newRow("the running check ends: this connection's runs") << false;
+    QTest::newRow("the connection goes meanwhile: the next one's runs") << true;
+}
+
+void TestHandshake::updateCheckOwedWhileAnotherRuns()
+{
+    // A check begun for an earlier connection (with the server settings of
+    // then) is still running when a connection owes one: it is not lost,
+    // and nothing goes before it on this connection.
+    QFETCH(bool, lostWhileWaiting);
+    Rig rig;
+    rig.randoms = {0, 0};
+    bool running = true;
+    int starts = 0;
+    std::function<void()> runningOver;
+    UpdateCheck check;
+    check.start = [&](UpdateCheck::Finished finished) {
+        if (running)
+            return false;
+        ++starts;
+        finished(false);
+        return true;
+    };
+    check.whenOver = [&](std::function<void()> then) { runningOver = std::move(then); };
+    rig.connection->setUpdateCheck(check);
+    rig.connection->Start();
+    QVERIFY(waitUntil([&] { return bool(runningOver); }));
+    QCOMPARE(rig.connection->handshake().step(), Handshake::Step::CheckingUpdate);
+    QVERIFY(rig.connection->UpdateCheckPending());
+    Rig::idle(30);
+    QVERIFY(!rig.server.received().contains(QStringLiteral("GETSERVERVERSION")));
+
+    if (lostWhileWaiting) {
+        rig.server.dropClient();
+        QVERIFY(waitUntil([&] { return rig.server.connectionCount() == 2; }));
+        QVERIFY(rig.connection->UpdateCheckPending());
+    }
+    running = false;
+    std::exchange(runningOver, {})();
+    QVERIFY(rig.waitForStatus(QStringLiteral("Ansluten")));
+    QCOMPARE(starts, 1);
+    QVERIFY(!rig.connection->UpdateCheckPending());
+    QCOMPARE(rig.server.frames().filter(QStringLiteral("GETSERVERVERSION")).size(), 1);
+}
+
+void TestHandshake::updateClientRefusesASecondCheckUntilTheFirstEnds()
+{
+    // The update client as the handshake sees it: a check is refused while
+    // one runs, the end of that one is heard, and a check starts after it.
+    TempSettings temp;
+    ClientIdentity identity(temp.settings(), {});
+    QStringList log;
+    LoggingMessages messages(log);
+    InstallationPaths paths;
+    UpdateClient::Options options;
+    options.waits.connectMs = 20; // no update server known: a check ends by this limit
+    UpdateClient client(temp.settings(), identity, messages, paths, options);
+    const UpdateCheck check = UpdateCheckOf(client);
+
+    QVERIFY(client.StartCheck());
+    int ended = 0;
+    QVERIFY(!check.start([&](bool) { ++ended; }));
+    bool over = false;
+    check.whenOver([&] { over = true; });
+    QVERIFY(!over);
+    QVERIFY(waitUntil([&] { return over; }));
+    QCOMPARE(ended, 0);
+
+    QVERIFY(check.start([&](bool) { ++ended; }));
+    QVERIFY(waitUntil([&] { return ended == 1; }));
+    bool atOnce = false;
+    check.whenOver([&] { atOnce = true; });
+    QVERIFY(atOnce);
+}
+
+void TestHandshake::serverSettingsSettleAfterTheLaterSettings()
+{
+    // Kept on the server alone: the signal comes once its answer is in,
+    // after the calls are flowing.
+    Rig rig;
+    rig.temp.setUser(QStringLiteral("TESK"), QStringLiteral("PreventScreenSaver"), QString());
+    QSignalSpy settled(rig.connection.get(), &ServerConnection::serverSettingsSettled);
+    AnswerTheVersionAlone(rig.server);
+    rig.connection->Start();
+    QVERIFY(rig.waitForStatus(QStringLiteral("Ansluten")));
+    QVERIFY(rig.server.waitForReceived(QStringLiteral(":PreventScreenSaver:GETINITEXT")));
+    Rig::idle(30);
+    QCOMPARE(settled.size(), 0);
+    rig.server.send(ComposeFrame(cmd::RETINITEXT, {QStringLiteral("-1")}));
+    QVERIFY(waitUntil([&] { return settled.size() == 1; }));
+    QVERIFY(rig.temp.settings().ReadBool(QStringLiteral("TESK"), QStringLiteral("PreventScreenSaver"), false));
+    Rig::idle(30);
+    QCOMPARE(settled.size(), 1);
 }
 
 QTEST_MAIN(TestHandshake)

@@ -1,4 +1,5 @@
 #include "ConnectionRig.h"
+#include "WriteRefusingConnection.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void settingsReadInsideDispatchGetsItsAnswer();
     void newAttemptAbortsOneUnderWay();
     void resumeShakesHandsInFull();
+    void sendTextSaysWhetherItWent_data();
+    void sendTextSaysWhetherItWent();
 };
 
 void TestServerConnection::handshake_data()
@@ -436,6 +439,46 @@ void TestServerConnection::resumeShakesHandsInFull()
     QCOMPARE(rig.server.connectionCount(), before + 1);
     QVERIFY(rig.server.received().startsWith(kCur + QStringLiteral("GETSERVERVERSION:")));
     QVERIFY(!rig.server.received().contains(QStringLiteral("RECONNECT")));
+}
+
+void TestServerConnection::sendTextSaysWhetherItWent_data()
+{
+    QTest::addColumn<QString>("socket");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("connected") << "connected" << true;
+    QTest::newRow("never connected") << "never connected" << false;
+    QTest::newRow("connection lost") << "connection lost" << false;
+    QTest::newRow("the socket refuses the write") << "refusing" << false;
+}
+
+void TestServerConnection::sendTextSaysWhetherItWent()
+{
+    // The board tells the user a confirmation did not go out only when
+    // SendText says so: a write the socket did not take is no sending.
+    QFETCH(QString, socket);
+    QFETCH(bool, sent);
+    Rig rig;
+    const QString frame = QStringLiteral("\u00A4COMING:5:7:COMING\u00A4");
+    WriteRefusingConnection refusing;
+    if (socket != QLatin1String("never connected")) {
+        rig.connection->Start();
+        QVERIFY(rig.waitForStatus(QStringLiteral("Ansluten")));
+        QVERIFY(rig.server.waitForReceived(QStringLiteral(":GETKLINIKNAMN") + kCur));
+        rig.connection->StopTimers();
+        rig.server.clearReceived();
+    }
+    if (socket == QLatin1String("connection lost")) {
+        rig.server.dropClient();
+        QVERIFY(waitUntil([&] { return !rig.connection->isConnected(); }));
+    } else if (socket == QLatin1String("refusing")) {
+        QVERIFY(refusing.attach(rig.connection->socket()));
+        QVERIFY(rig.connection->isConnected());
+    }
+    QCOMPARE(rig.connection->SendText(frame), sent);
+    if (sent)
+        QVERIFY(rig.server.waitForReceived(frame));
+    else
+        QVERIFY(!rig.server.received().contains(QStringLiteral("COMING")));
 }
 
 QTEST_GUILESS_MAIN(TestServerConnection)

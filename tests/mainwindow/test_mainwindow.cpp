@@ -16,6 +16,7 @@
 #include "RecordingMessages.h"
 #include "TempSettings.h"
 #include "TestWindowServices.h"
+#include "WriteRefusingConnection.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -217,9 +218,14 @@ private Q_SLOTS:
         QTest::newRow("server name with a port is not stored")
             << QStringList{"SERVERNAME=host:4000", "SERVERPORT=4711"} << "" << "" << 0u << false << "" << E << E
             << "stored.host" << "4711";
+        // A refused name changes nothing: no registration under no name, and
+        // the stored client name stays what it was.
         QTest::newRow("name with a colon is not taken")
-            << QStringList{"NAME=Rum:1", "AUTOREGISTER=1"} << "" << "" << 0u << true << "" << E << "0"
+            << QStringList{"NAME=Rum:1", "AUTOREGISTER=1"} << "" << "" << 0u << false << "" << E << E
             << "stored.host" << "4000";
+        QTest::newRow("name with the frame mark is not taken")
+            << QStringList{"NAME=Rum\u00A41", "AUTOREGISTER=1", "CALLLIST=1;2"} << "" << "" << 0u << false << "1;2"
+            << E << E << "stored.host" << "4000";
         QTest::newRow("empty server name keeps stored")
             << QStringList{"SERVERNAME=", "SERVERPORT= "} << "" << "" << 0u << false << "" << E << E << "stored.host"
             << "4000";
@@ -732,6 +738,23 @@ private Q_SLOTS:
         QVERIFY(!f.server.received().contains(QStringLiteral("COMING")));
     }
 
+    // A connection that looks up but does not take the frame: the board
+    // says the confirmation did not go out, as when it is down.
+    void boardSaysWhenTheWriteIsRefused()
+    {
+        Fixture f;
+        QVERIFY(pointAtFirstCall(f));
+        TfrmTeskShowMain& w = *f.window;
+        test::WriteRefusingConnection refusing;
+        QVERIFY(refusing.attach(w.connection().socket()));
+        QVERIFY(w.connection().isConnected());
+        const std::size_t before = f.messages.balloons.size();
+        w.PaintBox1->PaintBox1DblClick();
+        QCOMPARE(f.messages.balloons.size(), before + 1);
+        QCOMPARE(f.messages.balloons.back().text,
+                 QStringLiteral("Bekr\u00E4ftelsen kunde inte skickas \u2013 ingen kontakt med servern."));
+    }
+
     void screenSaverSetting_data()
     {
         QTest::addColumn<QString>("value");
@@ -792,12 +815,13 @@ private Q_SLOTS:
         QVERIFY(!w.isScreenSaverPrevented());
         w.show();
         QVERIFY(waitUntil([&] { return w.Label1->text() == QStringLiteral("Ansluten"); }));
-        QVERIFY(w.isScreenSaverPrevented());
+        // Applied once the answer is in, which may come after the status.
+        QVERIFY(waitUntil([&] { return w.isScreenSaverPrevented(); }));
 
         serverValue = QStringLiteral("0");
         w.connection().ConnectToServer(false);
         QVERIFY(waitUntil([&] { return f.server.connectionCount() == 2 && w.Label1->text() == QStringLiteral("Ansluten"); }));
-        QVERIFY(!w.isScreenSaverPrevented());
+        QVERIFY(waitUntil([&] { return !w.isScreenSaverPrevented(); }));
     }
 
     // A broken first picture is reported as a load error, and the rotation

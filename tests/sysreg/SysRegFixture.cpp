@@ -24,10 +24,19 @@ SysRegFixture::SysRegFixture(Options opts)
     , identity(temp.settings(), {})
 {
     identity.ClientType = TTESKClientType::ctShow;
+    if (options.realBoxes)
+        boxes = std::make_unique<WidgetMessages>();
     server.listen();
     answer = [this](const QString& frame) -> QString {
         if (frame.startsWith(QStringLiteral("\u00A4GETSERVERVERSION:")))
             return ComposeFrame(QStringLiteral("RETSERVERVERSION"), {options.serverVersion});
+        // Two resources, the second one chosen by this station.
+        if (frame.startsWith(QStringLiteral("\u00A4GETALLCALLABLES:")))
+            return ComposeFrame(QStringLiteral("RETALLCALLABLES"),
+                                {QStringLiteral("Läkare"), QStringLiteral("12"), {}, {}, {}, {}, QStringLiteral("T"),
+                                 QStringLiteral("Sköterska"), QStringLiteral("7"), {}, {}, {}, {}, QStringLiteral("T")});
+        if (frame.startsWith(QStringLiteral("\u00A4GETSTATIONCALLABLES:")))
+            return ComposeFrame(QStringLiteral("RETSTATIONCALLABLES"), {QStringLiteral("7"), QStringLiteral("0")});
         if (frame.startsWith(QStringLiteral("\u00A4GETINITEXT:"))) {
             const QString path = GetField(frame, 1, QLatin1Char(':'));
             const QString key = GetField(frame, 2, QLatin1Char(':'));
@@ -40,7 +49,7 @@ SysRegFixture::SysRegFixture(Options opts)
     SystemRegisterServices s;
     s.settings = &temp.settings();
     s.identity = &identity;
-    s.messages = &messages;
+    s.messages = &shown();
     s.connection = std::make_unique<ServerConnectionLink>([this]() -> ServerConnection& { return *connection; });
     s.update.UpdateServerVersion = [this] { return updateServerVersion; };
     s.update.clearUpdateServerVersion = [this] {
@@ -48,7 +57,7 @@ SysRegFixture::SysRegFixture(Options opts)
         updateServerVersion.clear();
     };
     if (options.speech) {
-        speech = std::make_unique<SpeechService>(temp.settings(), messages, FakeSpeechBackend::factory(options.speech));
+        speech = std::make_unique<SpeechService>(temp.settings(), shown(), FakeSpeechBackend::factory(options.speech));
         s.speech = speech.get();
     }
     s.soundLabels = [this] { return options.soundLabels; };
@@ -58,13 +67,14 @@ SysRegFixture::SysRegFixture(Options opts)
         return options.fontPick;
     };
     s.serverSavePauseMs = options.pauseMs;
+    s.resourcesLimitMs = options.resourcesLimitMs;
     dialog = std::make_unique<TfrmSystreg>(std::move(s));
 
     ServerConnection::Clock clock;
     clock.random = [](int) { return 0; };
     clock.tickMs = options.retryTickMs;
-    connection = std::make_unique<ServerConnection>(temp.settings(), identity, messages, *dialog, clock);
-    dispatcher = std::make_unique<MessageDispatcher>(model, temp.settings(), identity, messages, *dialog, announcer);
+    connection = std::make_unique<ServerConnection>(temp.settings(), identity, shown(), *dialog, clock);
+    dispatcher = std::make_unique<MessageDispatcher>(model, temp.settings(), identity, shown(), *dialog, announcer);
     ConnectDispatcher(*connection, *dispatcher);
 }
 
@@ -75,6 +85,13 @@ SysRegFixture::~SysRegFixture()
     connection.reset();
     dialog.reset();
     speech.reset();
+}
+
+UserMessages& SysRegFixture::shown()
+{
+    if (boxes)
+        return *boxes;
+    return messages;
 }
 
 bool SysRegFixture::connectToServer()
@@ -88,6 +105,12 @@ bool SysRegFixture::connectToServer()
 bool SysRegFixture::pageLoaded()
 {
     return waitUntil([this] { return dialog->btnSave->isEnabled(); });
+}
+
+bool SysRegFixture::allSentArrived()
+{
+    connection->SendFrame(QStringLiteral("TESTEND"), {});
+    return server.waitForReceived(QStringLiteral("\u00A4TESTEND:"));
 }
 
 QString SysRegFixture::state(const QString& control) const

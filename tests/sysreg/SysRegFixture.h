@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ClientIdentity.h"
+#include "common/ui/WidgetMessages.h"
 #include "display/connection/AnnouncerPort.h"
 #include "display/connection/CallListModel.h"
 #include "display/connection/MessageDispatcher.h"
@@ -34,9 +35,12 @@ struct SysRegFixture {
         std::optional<QString> fontPick;    // what the font picker returns
         int pauseMs = 0;                    // the server save's pause
         int retryTickMs = 1000;             // one second of the retry countdown
+        int resourcesLimitMs = 10000;       // the client page's wait for the lists
         // A speech service on a fake synthesiser with this script; none
         // without one.
         std::shared_ptr<FakeSpeechBackend::Script> speech;
+        // The program's own boxes (left open) instead of the recorder.
+        bool realBoxes = false;
     };
 
     SysRegFixture();
@@ -55,6 +59,9 @@ struct SysRegFixture {
     // Waits until the current page has the server's answers to what it
     // read ("Spara" enabled).
     bool pageLoaded();
+    // Waits until everything the client has sent so far has reached the
+    // server (a frame sent after it has).
+    bool allSentArrived();
 
     // The keys and values of the SETINITEXT frames for this machine's
     // copies of `section`, in the order they arrived.
@@ -65,6 +72,9 @@ struct SysRegFixture {
     FakeServer server;
     TempSettings temp;
     RecordingMessages messages;
+    std::unique_ptr<WidgetMessages> boxes; // with realBoxes
+    // What the dialog, the connection and the dispatcher tell the user through.
+    UserMessages& shown();
     ClientIdentity identity;
     CallListModel model;
     NoAnnouncer announcer;

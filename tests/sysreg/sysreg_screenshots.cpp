@@ -30,6 +30,7 @@ public:
     void setHasConnected(bool) override {}
     void setUpdateCheckPending(bool) override {}
     void CloseConnection() override {}
+    void ServerSettingsSaving() override {}
     void ServerSettingsChanged() override {}
     void ServerReconnectProc(bool) override {}
     void SendFrame(const QString&, const QStringList&) override {}

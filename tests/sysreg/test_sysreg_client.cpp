@@ -37,6 +37,7 @@ public:
     void setHasConnected(bool) override {}
     void setUpdateCheckPending(bool) override {}
     void CloseConnection() override {}
+    void ServerSettingsSaving() override {}
     void ServerSettingsChanged() override {}
     void ServerReconnectProc(bool) override {}
     void SendFrame(const QString& command, const QStringList& fields) override
@@ -115,6 +116,15 @@ QString StationFrame(const QStringList& numbers)
 
 const QStringList ThreeResources{QStringLiteral("Läkare|12|T"), QStringLiteral("Sköterska|7|T"),
                                  QStringLiteral("Kurator|3|F")};
+
+// The server's answers to the load's list requests: "Spara" waits for them.
+void AnswerLists(ClientFixture& f)
+{
+    f.dialog->ApplyAllResources(AllFrame(ThreeResources));
+    if (f.link->frames.join(QString()).contains(QStringLiteral("GETSTATIONCALLABLES")))
+        f.dialog->ApplyStationResources(StationFrame({}));
+    QVERIFY(f.dialog->btnSave->isEnabled());
+}
 
 } // namespace
 
@@ -291,6 +301,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, chosen);
         ClientFixture f;
         f.dialog->SetTabs(SysRegPage::tsClientSettings);
+        AnswerLists(f);
         QList<QPair<QString, int>> entries;
         for (int n : chosen)
             entries << qMakePair(QString::number(n), n);
@@ -376,6 +387,7 @@ private Q_SLOTS:
         f.colourPick = 255;
         f.page->BitBtn5->click();
         f.page->Edit3->setText(QStringLiteral("Rum 3"));
+        AnswerLists(f);
         f.link->connected = false;
         f.link->frames.clear();
         const QString useDefaultBefore = f.temp.user(TESK, QStringLiteral("ClientNameUseDefault"));
@@ -399,6 +411,7 @@ private Q_SLOTS:
     {
         ClientFixture f;
         f.dialog->SetTabs(SysRegPage::tsClientSettings);
+        AnswerLists(f);
         f.dialog->btnSave->click();
         f.page->RadioButton2->click();
         QCOMPARE(f.temp.user(TESK, QStringLiteral("ClientNameUseDefault")), QStringLiteral("0"));
@@ -412,6 +425,7 @@ private Q_SLOTS:
     {
         ClientFixture f;
         f.dialog->SetTabs(SysRegPage::tsClientSettings);
+        AnswerLists(f);
         f.page->RadioButton2->click();
         f.page->Edit2->clear();
         QTest::keyClicks(f.page->Edit2, QStringLiteral("Rum 2"));

@@ -102,6 +102,8 @@ private Q_SLOTS:
                 lopnrs << call->CallLopnr;
             next = lopnrs;
         });
+        // "Spara" waits for both of the server's lists.
+        QVERIFY(waitUntil([&] { return dialog.btnSave->isEnabled(); }, 5000));
         dialog.btnSave->click();
         const bool arrived = waitUntil([&] { return next.has_value(); }, 5000);
         disconnect(watch);

@@ -1,16 +1,19 @@
 #include "SysRegFixture.h"
 
+#include "sysreg/ClientPage.h"
 #include "sysreg/OvrigtPage.h"
 #include "sysreg/RadioGroup.h"
 #include "sysreg/ServerPage.h"
 #include "sysreg/WallPage.h"
 
 #include "protocol/Framing.h"
+#include "protocol/TextHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QRadioButton>
@@ -54,7 +57,7 @@ void Store(SysRegFixture& f, const QString& section, const QStringList& pairs)
 void CompareStates(SysRegFixture& f, const QStringList& expected)
 {
     // The page is complete once the server has answered what it read.
-    waitUntil([&] { return f.dialog->btnSave->isEnabled(); }, 3000);
+    QVERIFY(f.pageLoaded());
     for (const QString& e : expected) {
         const qsizetype eq = e.indexOf(QLatin1Char('='));
         const QString name = e.left(eq);
@@ -153,21 +156,33 @@ private Q_SLOTS:
         QCOMPARE(f.state("edServername"), QStringLiteral("after.loss"));
     }
 
+    void aPickedTabLoadsOnce_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("requests");
+        // Two requests (this machine's copy, the shared one), by the first
+        // fill only: the fill with the answers asks nothing.
+        QTest::newRow("read by the page alone") << "QuietMode" << 2;
+        // Fetched at connection and not read since: taken as it is.
+        QTest::newRow("fetched at connection") << "RepeatSayInfoTimer" << 0;
+    }
+
     void aPickedTabLoadsOnce()
     {
+        QFETCH(QString, key);
         SysRegFixture f;
+        f.temp.settings().setClock([] { return qint64(0); }); // answers stay new
         QVERIFY(f.connectToServer());
         f.dialog->SetTabs(SysRegPage::tsServersettings);
+        QVERIFY(f.pageLoaded());
+        QVERIFY(waitUntil([&] { return !f.temp.settings().IsWaitingForServer(); }));
         f.server.clearReceived();
         f.dialog->PageControl1->setCurrentIndex(3); // the user picks "Övrigt"
-        // Every setting of the page asked of the server (none stored
-        // locally), two reads each (this machine's copy, the shared one),
-        // once by the first fill and once by the fill with the answers.
         QSignalSpy loaded(f.dialog.get(), &TfrmSystreg::pageLoaded);
         QVERIFY(waitUntil([&] { return !loaded.isEmpty(); }));
-        waitUntil([] { return false; }, 50);
+        QVERIFY(f.allSentArrived());
         QCOMPARE(loaded.size(), 1);
-        QCOMPARE(f.server.frames().filter(QStringLiteral("RepeatSayInfoTimer")).size(), 4);
+        QTEST(int(f.server.frames().filter(QLatin1Char(':') + key + QLatin1Char(':')).size()), "requests");
     }
 
     void serverPage_data()
@@ -448,6 +463,9 @@ private Q_SLOTS:
         QFETCH(QString, control);
         QFETCH(bool, serverOnly);
         SysRegFixture f;
+        // A clock that stands still: no limit runs out however slow the
+        // machine is, and the order of the answers alone decides.
+        f.temp.settings().setClock([] { return qint64(0); });
         QVERIFY(f.connectToServer());
         if (serverOnly)
             f.temp.setUser(QStringLiteral("ServerSettings"), key, QString());
@@ -482,38 +500,98 @@ private Q_SLOTS:
 
     void aNestedLoadDuringTheClientNameAsksOnce()
     {
-        // The name the resource requests carry is read afresh and waits for
-        // the server; a second load starts during that wait and asks for the
-        // resources itself.
+        // The name the resource requests carry is the server's copy's; a
+        // second load starts while the first one's lists are owed. Each load
+        // asks for the lists once under that name, and "Spara" waits for the
+        // later load's own answers, not for the first ones to come.
         SysRegFixture f;
+        f.temp.settings().setClock([] { return qint64(0); });
         QVERIFY(f.connectToServer());
         f.serverIni.insert(QStringLiteral("TESTMACHINE\\TESK|ClientNameUseDefault"), QStringLiteral("1"));
         f.dialog->SetTabs(SysRegPage::tsServersettings);
-        int asked = 0;
-        const auto usual = f.answer;
-        f.answer = [&](const QString& frame) -> QString {
-            if (!frame.contains(QStringLiteral(":ClientNameUseDefault:")) || ++asked != 2)
-                return usual(frame);
-            // The first is the page's own read; the second the name's.
-            QTimer::singleShot(0, f.dialog.get(), [&] {
-                QTimer::singleShot(20, &f.server, [&] {
-                    f.server.send(ComposeFrame(QStringLiteral("RETINITEXT"), {QStringLiteral("1")}));
-                });
-                f.dialog->SetTabs(SysRegPage::tsClientSettings);
-            });
+        QVERIFY(f.pageLoaded());
+        QStringList held;
+        f.server.setResponder([&](const QString& frame) -> QString {
+            if (!frame.contains(QStringLiteral("CALLABLES:")))
+                return f.answer(frame);
+            held << frame;
+            if (held.size() == 1)
+                QTimer::singleShot(0, f.dialog.get(), [&] { f.dialog->SetTabs(SysRegPage::tsClientSettings); });
             return {};
-        };
+        });
         f.server.clearReceived();
         f.dialog->SetTabs(SysRegPage::tsClientSettings);
-        // A key already asked is not asked again while its answer is owed.
-        QVERIFY(waitUntil([&] { return asked >= 1 && f.dialog->btnSave->isEnabled(); }));
-        waitUntil([] { return false; }, 50);
-        // Whatever was sent is in before a frame sent after it.
-        f.connection->SendFrame(QStringLiteral("TESTEND"), {});
-        QVERIFY(f.server.waitForReceived(QStringLiteral("\u00A4TESTEND:")));
+        QVERIFY(waitUntil([&] { return held.size() == 4; }));
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+
+        ClientPage& page = *f.dialog->tsClientSettings;
+        f.server.send(f.answer(held[0]) + f.answer(held[1]));
+        QVERIFY(waitUntil([&] { return page.ListBox2->count() == 1; }));
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        f.server.send(f.answer(held[2]) + f.answer(held[3]));
+        QVERIFY(f.pageLoaded());
+        QCOMPARE(page.ListBox2->item(0)->text(), QStringLiteral("Sköterska"));
+
+        QVERIFY(f.allSentArrived());
         const QStringList frames = f.server.frames();
-        QCOMPARE(frames.filter(QStringLiteral("\u00A4GETALLCALLABLES:")).size(), 1);
-        QCOMPARE(frames.filter(QStringLiteral("\u00A4GETSTATIONCALLABLES:")).size(), 1);
+        const QString name = f.identity.GetClientName();
+        QCOMPARE(frames.filter(QStringLiteral("\u00A4GETALLCALLABLES:") + name + QLatin1Char(':')).size(), 2);
+        QCOMPARE(frames.filter(QStringLiteral("\u00A4GETSTATIONCALLABLES:") + name + QLatin1Char(':')).size(), 2);
+    }
+
+    void clientPageSaveWaitsForTheLists_data()
+    {
+        QTest::addColumn<QStringList>("answered"); // the list requests the server answers
+        QTest::addColumn<bool>("givesUp");         // the page's wait runs out
+        QTest::addColumn<QString>("posted");       // the list "Spara" sends; "-" none
+        QTest::newRow("both lists answered")
+            << QStringList{"GETALLCALLABLES", "GETSTATIONCALLABLES"} << false
+            << "\u00A4POSTCALLABLESLIST:TESTMACHINE_Show:1:7:0:POSTCALLABLESLIST\u00A4";
+        QTest::newRow("the station's list missing") << QStringList{"GETALLCALLABLES"} << true << "-";
+        QTest::newRow("no list answered") << QStringList{} << true << "-";
+    }
+
+    void clientPageSaveWaitsForTheLists()
+    {
+        // "Spara" on the client page sends the chosen resources over the
+        // station's own: never before the server's lists are in, and not at
+        // all when they did not come (with a word to the user).
+        QFETCH(QStringList, answered);
+        QFETCH(bool, givesUp);
+        QFETCH(QString, posted);
+        SysRegFixture::Options o;
+        o.resourcesLimitMs = givesUp ? 50 : 600000;
+        SysRegFixture f(o);
+        f.temp.settings().setClock([] { return qint64(0); });
+        QVERIFY(f.connectToServer());
+        QStringList held;
+        f.server.setResponder([&](const QString& frame) -> QString {
+            if (!frame.contains(QStringLiteral("CALLABLES:")))
+                return f.answer(frame);
+            held << frame;
+            return {};
+        });
+        f.dialog->show();
+        f.dialog->SetTabs(SysRegPage::tsClientSettings);
+        QVERIFY(waitUntil([&] { return held.size() == 2; }));
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        f.dialog->btnSave->click();
+
+        for (const QString& frame : held) {
+            if (answered.contains(GetField(frame, 0, QLatin1Char(':')).mid(1)))
+                f.server.send(f.answer(frame));
+        }
+        QVERIFY(f.pageLoaded());
+        QCOMPARE(f.messages.balloons.size(), size_t(givesUp ? 1 : 0));
+        if (givesUp)
+            QCOMPARE(f.messages.balloons[0].text, ClientPage::ResourcesMissing);
+
+        f.dialog->btnSave->click();
+        QVERIFY(f.allSentArrived());
+        const QStringList sent = f.server.frames().filter(QStringLiteral("POSTCALLABLESLIST"));
+        QCOMPARE(sent, posted == QLatin1String("-") ? QStringList{} : QStringList{posted});
+        if (givesUp)
+            QCOMPARE(f.messages.balloons.back().text, ClientPage::ResourcesMissing);
     }
 
     void saveWaitsForTheServersAnswers_data()

@@ -91,6 +91,7 @@ private Q_SLOTS:
             void setHasConnected(bool) override {}
             void setUpdateCheckPending(bool) override {}
             void CloseConnection() override {}
+            void ServerSettingsSaving() override {}
             void ServerSettingsChanged() override {}
             void ServerReconnectProc(bool) override { ++reconnects; }
             void SendFrame(const QString&, const QStringList&) override {}

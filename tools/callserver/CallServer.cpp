@@ -285,6 +285,8 @@ void CallServer::onFrame(ClientSession* session, const QString& frame)
         const QString answer = msg::IniText(m_reg.setting(field(1), field(2)));
         if (m_config.iniDelayMs <= 0) {
             s.sendMessage(answer);
+        } else if (m_config.iniDelayInOrder) {
+            s.sendMessageAfter(answer, m_config.iniDelayMs);
         } else {
             // One after the other, in the order asked, each taking the delay.
             const qint64 now = m_uptime.elapsed();

@@ -25,6 +25,11 @@ struct ServerConfig {
     // Each settings answer (RETINITEXT) goes out this long after the one
     // before it, as from a server slow to look settings up (0: at once).
     int iniDelayMs = 0;
+    // With iniDelayMs: whatever the server sends after a delayed settings
+    // answer waits behind it (versions, lists, clinic name), as from a real
+    // server, which answers in turn. Otherwise only the settings answers
+    // wait and the rest overtakes them.
+    bool iniDelayInOrder = false;
     ClientSession::Options session;
     UpdateService::Options update;
 };

@@ -5,6 +5,8 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace tesk::sim {
 
 namespace {
@@ -43,12 +45,26 @@ bool ClientSession::isConnected() const
     return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-void ClientSession::sendMessage(const QString& text)
+namespace {
+
+QByteArray MessageBytes(const QString& text, qsizetype markerThreshold)
 {
     QByteArray bytes = ToAnsi(text);
-    if (bytes.size() > m_options.markerThreshold)
+    if (bytes.size() > markerThreshold)
         bytes = ToAnsi(cmd::DataStart) + bytes + ToAnsi(cmd::DataEnd);
-    enqueue(bytes, m_options.messageGapMs);
+    return bytes;
+}
+
+} // namespace
+
+void ClientSession::sendMessage(const QString& text)
+{
+    enqueue(MessageBytes(text, m_options.markerThreshold), m_options.messageGapMs);
+}
+
+void ClientSession::sendMessageAfter(const QString& text, int delayMs)
+{
+    enqueue(MessageBytes(text, m_options.markerThreshold), std::max(delayMs, m_options.messageGapMs), false, true);
 }
 
 void ClientSession::sendRaw(const QByteArray& bytes, int gapMs)
@@ -61,7 +77,7 @@ void ClientSession::closeWhenSent()
     enqueue({}, 0, true);
 }
 
-void ClientSession::enqueue(const QByteArray& bytes, int gapMs, bool close)
+void ClientSession::enqueue(const QByteArray& bytes, int gapMs, bool close, bool gapFirstToo)
 {
     if (!isConnected())
         return;
@@ -72,7 +88,7 @@ void ClientSession::enqueue(const QByteArray& bytes, int gapMs, bool close)
         m_socket->abort();
         return;
     }
-    m_queue.push_back({bytes, gapMs, close});
+    m_queue.push_back({bytes, gapMs, close, gapFirstToo});
     pump();
 }
 
@@ -121,7 +137,7 @@ void ClientSession::pump()
         if (m_socket->bytesToWrite() > 0)
             return; // onBytesWritten comes back when it has left
         const Pending& next = m_queue.front();
-        if (m_wroteAny && next.gapMs > 0 && !m_gapElapsed) {
+        if ((m_wroteAny || next.gapFirstToo) && next.gapMs > 0 && !m_gapElapsed) {
             m_gapTimer.start(next.gapMs);
             return;
         }

@@ -41,6 +41,11 @@ public:
     void sendMessage(const QString& text);
     // Bytes as they are, written after `gapMs` of quiet on the connection.
     void sendRaw(const QByteArray& bytes, int gapMs);
+    // As sendMessage, written `delayMs` after the message before it has
+    // left (from now when none waits), also as the first message of the
+    // connection; whatever is sent after it waits behind it, as from a
+    // server that answers one request after the other.
+    void sendMessageAfter(const QString& text, int delayMs);
     qsizetype queuedMessages() const { return qsizetype(m_queue.size()); }
     void close();
     // Closes the connection once everything queued before has been written.
@@ -65,11 +70,12 @@ private:
         QByteArray bytes;
         int gapMs = 0;
         bool close = false;
+        bool gapFirstToo = false; // waits its gap even before any write
     };
 
     void onReadyRead();
     void onBytesWritten();
-    void enqueue(const QByteArray& bytes, int gapMs, bool close = false);
+    void enqueue(const QByteArray& bytes, int gapMs, bool close = false, bool gapFirstToo = false);
     void pump();
 
     QTcpSocket* m_socket;

@@ -47,6 +47,11 @@ ParsedOptions ParseServerOptions(const QStringList& args)
         QStringLiteral("Varje inställningssvar (RETINITEXT) skickas så många millisekunder efter det förra, "
                        "som från en långsam server, standard 0."),
         QStringLiteral("MS"));
+    const QCommandLineOption iniDelayInOrder(
+        QStringLiteral("ini-delay-in-order"),
+        QStringLiteral("Med --ini-delay-ms: allt som servern skickar efter ett fördröjt inställningssvar väntar "
+                       "bakom det (versionssvar, kallelselistor, kliniknamn), som från en riktig server som "
+                       "svarar i tur och ordning."));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Resurser, en per rad: nummer;namn;färg;T/F."),
                                   QStringLiteral("FILE"));
     const QCommandLineOption builds(QStringLiteral("builds"),
@@ -79,7 +84,7 @@ ParsedOptions ParseServerOptions(const QStringList& args)
                                           QStringLiteral("Skicka programfilerna med en versionspost för denna "
                                                          "version först (för test)."),
                                           QStringLiteral("V"));
-    parser.addOptions({help, port, listen, version, clinic, demo, seedRandom, demoInterval, holdCalls, iniDelay, seed, builds,
+    parser.addOptions({help, port, listen, version, clinic, demo, seedRandom, demoInterval, holdCalls, iniDelay, iniDelayInOrder, seed, builds,
                        requireRegistration, log, quiet, admin, setting, messageGap, fileGap, soak, truncateBuilds,
                        buildVersion});
 
@@ -141,6 +146,7 @@ ParsedOptions ParseServerOptions(const QStringList& args)
             return fail(QStringLiteral("--ini-delay-ms vill ha millisekunder 0-600000"));
         o.config.iniDelayMs = int(n);
     }
+    o.config.iniDelayInOrder = parser.isSet(iniDelayInOrder);
     o.seedFile = parser.value(seed);
     o.config.update.buildsDir = parser.value(builds);
     o.config.update.truncate = parser.isSet(truncateBuilds);

@@ -114,11 +114,24 @@ QMessageBox* MessagePresenter::show(Open entry)
 void MessagePresenter::makeRoom()
 {
     while (m_open.size() >= static_cast<size_t>(MaxOpenBoxes)) {
+        // Information first: a question's asker is waiting for its answer.
         auto oldest = std::find_if(m_open.begin(), m_open.end(), [](const Open& e) { return !e.question; });
         if (oldest == m_open.end())
             oldest = m_open.begin();
         qCInfo(lcMessages) << "too many boxes open; the oldest is closed";
-        close(oldest);
+        Open taken = close(oldest);
+        // A question that gives way counts as answered "no", so that its
+        // asker does not wait for it for ever (and may ask again). Told
+        // later: an answer that asks again must not come back in here.
+        if (taken.question && taken.answer) {
+            QMetaObject::invokeMethod(
+                this,
+                [answer = std::move(taken.answer), hasContext = taken.hasContext, context = taken.context] {
+                    if (!hasContext || context)
+                        answer(false);
+                },
+                Qt::QueuedConnection);
+        }
     }
 }
 
@@ -142,7 +155,7 @@ void MessagePresenter::finished(QMessageBox* box)
     entry.answer(yes);
 }
 
-void MessagePresenter::close(std::vector<Open>::iterator entry)
+MessagePresenter::Open MessagePresenter::close(std::vector<Open>::iterator entry)
 {
     Open taken = std::move(*entry);
     m_open.erase(entry);
@@ -151,6 +164,7 @@ void MessagePresenter::close(std::vector<Open>::iterator entry)
         taken.box->hide();
         taken.box->deleteLater();
     }
+    return taken;
 }
 
 void MessagePresenter::withdraw(UserMessages::QuestionId id)

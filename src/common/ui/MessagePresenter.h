@@ -22,7 +22,8 @@ namespace tesk {
 //
 // A box whose kind and text are already on screen is not shown again: the
 // open one is raised (the newest occurrence wins). At most MaxOpenBoxes are
-// open; beyond that the oldest information box gives way, so a server that
+// open; beyond that the oldest information box gives way (a question only
+// when nothing else is left, and then as answered "no"), so a server that
 // sends ever new error texts cannot pile up windows without end.
 class MessagePresenter : public QObject {
     Q_OBJECT
@@ -56,7 +57,8 @@ private:
     Open* find(bool question, const QString& text);
     QMessageBox* show(Open entry);
     void finished(QMessageBox* box);
-    void close(std::vector<Open>::iterator entry);
+    // Takes the box off the screen and out of the list, unanswered.
+    Open close(std::vector<Open>::iterator entry);
     void makeRoom();
 
     std::vector<Open> m_open; // oldest first

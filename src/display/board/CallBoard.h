@@ -76,7 +76,9 @@ public:
 
     // The wall layout (TESK/FillBoard): the boxes share the board's height
     // (columns) or width (rows) equally among the busiest resource's calls,
-    // up to a quarter of it each, and their texts are fitted to them.
+    // up to a quarter of it each (more where a caller's name needs it to be
+    // readable, and never less than without), and their texts are fitted
+    // to them.
     void setFillBoard(bool fill);
     bool fillsBoard() const;
 

@@ -433,8 +433,14 @@ void CallBoardWidget::PopupMenu1Popup()
 
 void CallBoardWidget::menuItemChosen()
 {
-    // The call the caption named, even when a list arrived while the menu
-    // was open: that is the one the user chose.
+    // The call the caption named, even when a list that arrived while the
+    // menu was open moved another one under the pointer: that is the one
+    // the user chose. A call that has left the list meanwhile waits no more.
+    if (m_menuSelection.hasCaller && !StillListed(m_callList, m_menuSelection)) {
+        qCInfo(lcBoard) << "menu's call left the list while the menu was open, not confirmed:"
+                        << m_menuSelection.CallLopnr << m_menuSelection.CallerLopnr;
+        return;
+    }
     confirm(m_menuSelection);
 }
 
@@ -510,8 +516,10 @@ void CallBoardWidget::resizeEvent(QResizeEvent* event)
 
 void CallBoardWidget::mouseMoveEvent(QMouseEvent* event)
 {
+    // Qt also sends moves where the pointer rests (when what lies under it
+    // changes): such a move is no choice of the call that slid under it.
     const QPoint pos = boardPoint(event->position());
-    PaintBox1MouseMove(pos.x(), pos.y());
+    pointerAt(pos.x(), pos.y());
     QWidget::mouseMoveEvent(event);
 }
 
@@ -539,7 +547,9 @@ void CallBoardWidget::contextMenuEvent(QContextMenuEvent* event)
         PopupMenu1Popup(event->pos().x(), event->pos().y());
     else
         PopupMenu1Popup();
-    m_menu->exec(event->globalPos());
+    // Not exec(): the board goes on showing the lists that arrive while the
+    // menu is open, and the item keeps the call its caption names.
+    m_menu->popup(event->globalPos());
 }
 
 } // namespace tesk

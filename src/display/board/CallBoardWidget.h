@@ -59,8 +59,11 @@ class UserMessages;
 // was drawn, never one that a new list slid under a resting pointer, nor
 // one that a resize or new settings moved away from under it. A
 // click or menu at a place the pointer was not last seen counts as a move
-// there (a touch screen has no moves). An open menu keeps what it offered,
-// so its item confirms the call its caption names. A confirmation that
+// there (a touch screen has no moves); a move where the pointer already
+// rests selects nothing anew. The menu opens without waiting for it, so
+// the board goes on showing new lists meanwhile, and it keeps what it
+// offered: its item confirms the call its caption names, or nothing when
+// that call has left the list. A confirmation that
 // cannot go out (no connection) says so in a balloon.
 //
 // A double-click on a "+N väntande" box brings the window to the front and

@@ -43,6 +43,21 @@ CallSelection HitTestBoard(const TCallList& callList, const std::vector<Overflow
     return sel;
 }
 
+bool StillListed(const TCallList& callList, const CallSelection& selection)
+{
+    if (!selection.hasCaller)
+        return false;
+    for (const auto& call : callList) {
+        if (!call || call->CallLopnr != selection.CallLopnr)
+            continue;
+        for (const auto& caller : call->CurrentCallList) {
+            if (caller && caller->CallerLopnr == selection.CallerLopnr)
+                return true;
+        }
+    }
+    return false;
+}
+
 QString ComingFrame(int callLopnr, int callerLopnr)
 {
     return ComposeFrame(cmd::COMING, {QString::number(callLopnr), QString::number(callerLopnr)});

@@ -42,6 +42,9 @@ struct OverflowBox {
 CallSelection HitTestBoard(const TCallList& callList, int x, int y);
 CallSelection HitTestBoard(const TCallList& callList, const std::vector<OverflowBox>& overflow, int x, int y);
 
+// Whether the selected call is still one of the list's waiting calls.
+bool StillListed(const TCallList& callList, const CallSelection& selection);
+
 // "¤COMING:<CallLopnr>:<CallerLopnr>:COMING¤"
 QString ComingFrame(int callLopnr, int callerLopnr);
 

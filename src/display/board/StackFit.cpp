@@ -15,11 +15,14 @@ StackFit FitStack(int extent, qint64 length, qint64 busiest, int floor, bool fil
     const qint64 readable = std::clamp<qint64>(floor, 0, std::max<qint64>(length / 2 - 1, 0));
     const qint64 sharing = length / (k + 1) - 1; // header and calls alike
     qint64 chosen = current;
-    if (fill) {
-        const qint64 quarter = length / 4 - 1;
-        chosen = std::max(std::min(sharing, quarter), std::min(readable, quarter));
-    } else if (k > 0 && (current + 1) * (k + 1) > length) {
+    if (k > 0 && (current + 1) * (k + 1) > length)
         chosen = std::max(sharing, std::min(current, readable));
+    if (fill) {
+        // Filling is for reading from afar: it only ever enlarges what the
+        // plain layout gives. Past the quarter the floor still holds, as far
+        // as every call keeps its place.
+        const qint64 quarter = length / 4 - 1;
+        chosen = std::max({chosen, std::min(sharing, quarter), std::min(readable, sharing)});
     }
     chosen = std::clamp<qint64>(chosen, 0, std::numeric_limits<int>::max() - 1);
     StackFit fit;

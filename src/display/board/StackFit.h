@@ -19,10 +19,12 @@ struct StackFit {
 // get it (and there are calls), the extent shrinks until they do, but never below `floor`, the
 // least extent at which a caller's name is still readable (nor ever grows
 // to reach it). The floor itself gives way at half the length, so that one
-// box always lies wholly on the board after the header. With `fill` the boxes share the length equally whether
-// they need to or not, up to a quarter of it each, and then the floor
-// holds as far as the quarter allows. A board on which everything fits
-// without `fill` keeps `extent` as it is.
+// box always lies wholly on the board after the header. With `fill` the
+// boxes share the length equally whether they need to or not, up to a
+// quarter of it each, and grow to the floor where it lies beyond the
+// quarter as long as every call still has its place; never smaller than
+// without `fill`. A board on which everything fits without `fill` keeps
+// `extent` as it is.
 StackFit FitStack(int extent, qint64 length, qint64 busiest, int floor, bool fill);
 
 // The box shown in place of the calls that do not fit: "+N väntande".

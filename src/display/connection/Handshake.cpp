@@ -3,6 +3,7 @@
 #include "common/ClientIdentity.h"
 #include "common/LogCategories.h"
 #include "common/SettingsStore.h"
+#include "common/StartParameters.h"
 #include "protocol/TextHelpers.h"
 #include "common/UpdateClient.h"
 #include "protocol/Commands.h"
@@ -22,6 +23,20 @@ SettingKey Key(const char* section, const char* key)
 
 } // namespace
 
+namespace {
+
+// `then` runs at the client's next checkFinished, and only then.
+void OnNextCheckEnd(UpdateClient& client, UpdateCheck::Finished then)
+{
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(&client, &UpdateClient::checkFinished, &client, [once, then](bool restartStarted) {
+        QObject::disconnect(*once);
+        then(restartStarted);
+    });
+}
+
+} // namespace
+
 UpdateCheck UpdateCheckOf(UpdateClient& client)
 {
     UpdateCheck check;
@@ -31,19 +46,18 @@ UpdateCheck UpdateCheckOf(UpdateClient& client)
             reads.append({read.key, read.serverOnly});
         return reads;
     };
-    check.run = [&client](std::function<void(bool)> finished) {
-        auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(&client, &UpdateClient::checkFinished, &client,
-                                 [once, finished](bool restartStarted) {
-                                     QObject::disconnect(*once);
-                                     finished(restartStarted);
-                                 });
-        if (!client.StartCheck()) {
-            // One is running already (started by nobody else in this
-            // program); this handshake does not wait for someone else's.
-            QObject::disconnect(*once);
-            finished(false);
+    check.start = [&client](UpdateCheck::Finished finished) {
+        if (client.isChecking())
+            return false;
+        OnNextCheckEnd(client, std::move(finished));
+        return client.StartCheck();
+    };
+    check.whenOver = [&client](std::function<void()> then) {
+        if (!client.isChecking()) {
+            then();
+            return;
         }
+        OnNextCheckEnd(client, [then](bool) { then(); });
     };
     return check;
 }
@@ -94,12 +108,13 @@ void Handshake::Begin(const Start& start)
 {
     const quint64 round = ++m_round;
     m_start = start;
+    m_checkThisRound = m_updateCheckPending && hasUpdateCheck();
     SetStep(Step::Fetching);
 
     // Asked in the order they are needed; the answers come back in the same
     // order, so the handshake's own are first.
     QList<SettingKey> needed;
-    if (start.checkForUpdate && m_update.settingsRead) {
+    if (m_checkThisRound && m_update.settingsRead) {
         for (const UpdateCheck::Read& read : m_update.settingsRead()) {
             m_settings.Prefetch(read.key, read.serverOnly);
             needed.append(read.key);
@@ -131,18 +146,50 @@ void Handshake::AfterFrameSettings(quint64 round)
 {
     if (round != m_round)
         return;
-    if (m_start.checkForUpdate && m_update.run) {
-        SetStep(Step::CheckingUpdate);
-        const QPointer<Handshake> self(this);
-        m_update.run([self, round](bool restartStarted) {
-            // Reported at most once by a check, but a check may outlive its
-            // connection, and the handshake too.
-            if (self && round == self->m_round)
-                self->AfterUpdateCheck(restartStarted);
-        });
+    if (m_checkThisRound) {
+        RunUpdateCheck(round);
         return;
     }
     AfterUpdateCheck(false);
+}
+
+void Handshake::RunUpdateCheck(quint64 round)
+{
+    SetStep(Step::CheckingUpdate);
+    const QPointer<Handshake> self(this);
+    // Cleared before the start: a check that ends inside it must not find
+    // itself still owed by the next connection.
+    m_updateCheckPending = false;
+    const bool started = m_update.start([self, round](bool restartStarted) {
+        // Reported at most once by a check, but a check may outlive its
+        // connection, and the handshake too.
+        if (self && round == self->m_round)
+            self->AfterUpdateCheck(restartStarted);
+    });
+    if (started)
+        return;
+    // One is still running, begun for an earlier connection with the
+    // server settings of then (a save of new ones brought this connection).
+    // This connection's check stays owed, also if the connection goes
+    // before it could run, and runs as soon as that one is over.
+    m_updateCheckPending = true;
+    qCInfo(lcConnection) << "an update check is still running; this connection's runs after it";
+    if (!m_update.whenOver) {
+        AfterUpdateCheck(false);
+        return;
+    }
+    m_update.whenOver([self, round] {
+        // Not from inside the other check's end.
+        if (self) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, round] {
+                    if (self && round == self->m_round && self->m_step == Step::CheckingUpdate)
+                        self->RunUpdateCheck(round);
+                },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 void Handshake::AfterUpdateCheck(bool restartStarted)
@@ -160,14 +207,15 @@ void Handshake::AfterUpdateCheck(bool restartStarted)
         m_send(cmd::RECONNECT, {name, typeCode});
         SetStep(Step::Done);
         Q_EMIT reannounced();
+        // Nothing more is asked on a periodic reconnection.
+        WhenAllSettled(FrameSettings() + ReloadedSettings() + OtherSettings());
         return;
     }
     if (m_start.registerauto) {
-        qCInfo(lcConnection).noquote() << "registering as" << m_identity.GetParamValue(QStringLiteral("NAME"), true);
-        const QString colour = QString::number(ReadInt(m_identity.GetParamValue(QStringLiteral("COLOR"), true), 0));
+        const StartParameters own = StartParameters::Read(m_identity);
+        qCInfo(lcConnection).noquote() << "registering as" << own.Name;
         m_send(cmd::REGISTERUPATEMACHINE,
-               {m_identity.GetParamValue(QStringLiteral("NAME"), true), typeCode,
-                m_identity.GetParamValue(QStringLiteral("PLACE"), true), colour, QString(), QString()});
+               {own.Name, typeCode, own.Place, QString::number(own.Color), QString(), QString()});
         m_send(cmd::POSTCALLABLESLIST, {name, typeCode, m_start.callList});
     }
     SetStep(Step::AwaitingVersion);
@@ -183,6 +231,16 @@ void Handshake::VersionAccepted()
     for (const SettingKey& key : LaterSettings())
         m_settings.Prefetch(key);
     SetStep(Step::Done);
+    WhenAllSettled(FrameSettings() + ReloadedSettings() + OtherSettings() + LaterSettings());
+}
+
+void Handshake::WhenAllSettled(const QList<SettingKey>& keys)
+{
+    const quint64 round = m_round;
+    m_settings.WhenSettled(keys, this, [this, round] {
+        if (round == m_round)
+            Q_EMIT serverSettingsSettled();
+    });
 }
 
 } // namespace tesk

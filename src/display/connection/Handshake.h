@@ -15,15 +15,21 @@ class ClientIdentity;
 class SettingsStore;
 class UpdateClient;
 
-// What the handshake needs of the update check: the settings it reads, and a
-// way to run it that reports its end once (true: a newer build was started).
+// What the handshake needs of the update check: the settings it reads, a
+// way to start it that reports its end once (true: a newer build was
+// started), and a way to hear when a check begun by someone else is over.
 struct UpdateCheck {
     struct Read {
         SettingKey key;
         bool serverOnly = false;
     };
+    using Finished = std::function<void(bool restartStarted)>;
     std::function<QList<Read>()> settingsRead;
-    std::function<void(std::function<void(bool restartStarted)> finished)> run;
+    // False, and nothing reported, when a check is running already.
+    std::function<bool(Finished finished)> start;
+    // `then` runs once, after the running check has ended. None: a check
+    // never refuses to start.
+    std::function<void(std::function<void()> then)> whenOver;
 };
 
 // The program's update client as the handshake's update check.
@@ -34,7 +40,10 @@ UpdateCheck UpdateCheckOf(UpdateClient& client);
 // the version answer. Nothing in it waits:
 //   Fetching: the settings the next frames are made of are asked for (with
 //     the rest of the catalogue behind them, only GETINITEXT goes out);
-//   CheckingUpdate: at the first connection, the update check runs;
+//   CheckingUpdate: while a check is owed (the first connection, or the
+//     server settings saved), the update check runs; one still running for
+//     an earlier connection is waited for, and then this one's runs, so the
+//     check owed is never lost;
 //   then RECONNECT (periodic reconnection, done), or the optional
 //     registration and GETSERVERVERSION (AwaitingVersion);
 //   VersionAccepted(): GETCALLLIST and GETKLINIKNAMN (done).
@@ -47,8 +56,7 @@ public:
 
     struct Start {
         bool reconnect = false;      // periodic reconnection: RECONNECT only
-        bool checkForUpdate = false; // first connection after start or a save
-        bool registerauto = false;   // AUTOREGISTER=1
+        bool registerauto = false;   // AUTOREGISTER=1 with a NAME that can be sent
         QString callList;            // CALLLIST
     };
 
@@ -58,6 +66,12 @@ public:
     Handshake(SettingsStore& settings, ClientIdentity& identity, Send send, QObject* parent = nullptr);
 
     void setUpdateCheck(UpdateCheck check) { m_update = std::move(check); }
+    bool hasUpdateCheck() const { return static_cast<bool>(m_update.start); }
+
+    // Whether an update check is owed: true at program start, set again when
+    // the server settings are saved, cleared only once a check has started.
+    bool UpdateCheckPending() const { return m_updateCheckPending; }
+    void setUpdateCheckPending(bool value) { m_updateCheckPending = value; }
 
     // A connection is made: the handshake starts over for it; whatever an
     // earlier one was waiting for no longer counts.
@@ -85,11 +99,17 @@ Q_SIGNALS:
     void newBuildStarted();
     // The settings reloaded at each connection have their answers.
     void settingsReloaded();
+    // Every setting this connection fetched from the server's copies has
+    // settled (answered, timed out or lost): whatever reads them may apply
+    // them now. Once per connection, after the calls are flowing.
+    void serverSettingsSettled();
 
 private:
     void SetStep(Step step);
     void AfterFrameSettings(quint64 round);
+    void RunUpdateCheck(quint64 round);
     void AfterUpdateCheck(bool restartStarted);
+    void WhenAllSettled(const QList<SettingKey>& keys);
 
     SettingsStore& m_settings;
     ClientIdentity& m_identity;
@@ -98,6 +118,8 @@ private:
     Start m_start;
     Step m_step = Step::Idle;
     quint64 m_round = 0; // increases with every Begin and Abandon
+    bool m_updateCheckPending = true;
+    bool m_checkThisRound = false;
 };
 
 } // namespace tesk

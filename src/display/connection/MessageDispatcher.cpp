@@ -39,8 +39,9 @@ QString MessageDispatcher::caption() const
 
 namespace {
 
-// Marks a notice as open for as long as its box and dialog run, however the
-// handling ends.
+// Marks a notice as being shown for as long as its calls run, however the
+// handling ends. The box and the dialog return at once; this only keeps a
+// port that ran the event loop from nesting the notice in itself.
 class NoticeOpen {
 public:
     explicit NoticeOpen(bool& flag)
@@ -128,8 +129,7 @@ std::vector<MessageHandler> MessageDispatcher::Handlers(quint64 message)
                     "Klienten finns inte i databasen!\rG\u00E5 till Systemregistret, fyll i Klientnamn/plats, "
                     "v\u00E4lj en f\u00E4rg och tryck p\u00E5 L\u00E4gg till."));
                 m_systemRegister.setHintPanelVisible(true);
-                m_systemRegister.SetTabs(SysRegPage::tsClientSettings);
-                m_systemRegister.ShowModalUnlessVisible();
+                PointAtClientPage();
             } else {
                 m_messages.ShowInfoMessage(QStringLiteral("Servern svarade med f\u00F6ljande fel: ")
                                            + text.mid(p + cmd::ErrorMark.size() + 1));
@@ -143,11 +143,26 @@ std::vector<MessageHandler> MessageDispatcher::Handlers(quint64 message)
     };
 }
 
+void MessageDispatcher::PointAtClientPage()
+{
+    // The dialog already open on the page is left alone: a reload would ask
+    // the server for the resource lists again and rebuild them under the
+    // person who is choosing resources there, taking "Spara" away until the
+    // answers are back. An unconfigured display gets this news at every
+    // change in the clinic.
+    const bool alreadyThere =
+        m_systemRegister.isVisible() && m_systemRegister.currentPage() == SysRegPage::tsClientSettings;
+    if (!alreadyThere)
+        m_systemRegister.SetTabs(SysRegPage::tsClientSettings);
+    m_systemRegister.ShowModalUnlessVisible();
+}
+
 void MessageDispatcher::RebuildCallList(const QString& payload, quint64 message)
 {
-    // A box opened by an earlier list's handling may still run the event
-    // loop (a modal notice), and a newer message may have been handled in
-    // it: the rest of this older one must not put its lists back over that.
+    // Lists are applied in the order their messages came. Nothing in the
+    // handling of a message runs the event loop, but should a port ever do
+    // so, a newer message handled inside it must not have the rest of this
+    // older one put back over its list.
     if (message < m_lastListMessage) {
         qCInfo(lcConnection) << "an older call list came after a newer one; not applied";
         return;
@@ -175,8 +190,7 @@ void MessageDispatcher::RebuildCallList(const QString& payload, quint64 message)
         m_messages.ShowInfoMessage(QStringLiteral(
             "Det finns inga resurser att visa i listan!\rG\u00E5 till Systemregistret, fyll i \u00F6nskade "
             "resurser och tryck p\u00E5 Spara."));
-        m_systemRegister.SetTabs(SysRegPage::tsClientSettings);
-        m_systemRegister.ShowModalUnlessVisible();
+        PointAtClientPage();
     }
 }
 

@@ -32,10 +32,13 @@ class UserMessages;
 //
 // A call list is shown and announced before its notice (empty list) opens,
 // and a list never replaces one that came in a later message. The notices
-// for an empty call list and for an unregistered client open a box and the
-// dialog, during which the server may send the same news again (an unconfigured display gets an empty list at every change in the
-// clinic). A repeat that arrives while its notice is still open does not
-// stack another box on it; everything else of its handling runs.
+// for an empty call list and for an unregistered client show a box and the
+// dialog on its client page, and return at once. The server may send the
+// same news again while they are open (an unconfigured display gets an empty
+// list at every change in the clinic): the box is not shown twice, and the
+// dialog already open on the client page is not reloaded under the person
+// choosing resources there. Should a port ever run the event loop, a repeat
+// handled inside the notice adds no notice of its own.
 //
 // Any failure inside a pass is shown as "Error in ClientSocket1Read!\r\r" +
 // its message; the rest of that message is dropped.
@@ -76,6 +79,9 @@ private:
     // `message`: the number of the message the list came in; lists are
     // applied in the order the server sent them.
     void RebuildCallList(const QString& payload, quint64 message);
+    // The notices' way to the client page: shown and loaded unless the
+    // dialog is open on it already.
+    void PointAtClientPage();
 
     CallListModel& m_model;
     SettingsStore& m_settings;

@@ -3,6 +3,7 @@
 #include "common/ClientIdentity.h"
 #include "common/LogCategories.h"
 #include "common/SettingsStore.h"
+#include "common/StartParameters.h"
 #include "protocol/TextHelpers.h"
 #include "common/UserMessages.h"
 #include "common/WinsockErrorCode.h"
@@ -62,25 +63,6 @@ QString CountdownText(int delayMs)
 
 } // namespace
 
-class ServerConnection::HandshakeStep {
-public:
-    explicit HandshakeStep(ServerConnection& connection)
-        : m_connection(connection)
-    {
-        ++m_connection.m_handshakeDepth;
-    }
-    ~HandshakeStep()
-    {
-        if (--m_connection.m_handshakeDepth == 0)
-            Q_EMIT m_connection.handshakeIdle();
-    }
-    HandshakeStep(const HandshakeStep&) = delete;
-    HandshakeStep& operator=(const HandshakeStep&) = delete;
-
-private:
-    ServerConnection& m_connection;
-};
-
 ServerConnection::ServerConnection(SettingsStore& settings, ClientIdentity& identity, UserMessages& messages,
                                    SystemRegisterPort& systemRegister, QObject* parent)
     : ServerConnection(settings, identity, messages, systemRegister, Clock{}, parent)
@@ -114,8 +96,9 @@ ServerConnection::ServerConnection(SettingsStore& settings, ClientIdentity& iden
         m_messages.ShowInfoMessage(QStringLiteral("Error in ClientSocket1Read!\r\r") + reason);
     });
 
-    m_registerauto = m_identity.GetParamValue(QStringLiteral("AUTOREGISTER"), true) == QLatin1String("1");
-    m_paramcalllista = m_identity.GetParamValue(QStringLiteral("CALLLIST"), true);
+    const StartParameters parameters = StartParameters::Read(m_identity);
+    m_registerauto = parameters.registerauto;
+    m_paramcalllista = parameters.paramcalllista;
 
     m_statusText = QStringLiteral("Ej ansluten");
 
@@ -138,6 +121,7 @@ ServerConnection::ServerConnection(SettingsStore& settings, ClientIdentity& iden
     connect(&ClientSocket1, &QTcpSocket::readyRead, this, &ServerConnection::ClientSocket1Read, Qt::QueuedConnection);
     connect(&Timer3, &QTimer::timeout, this, &ServerConnection::Timer3Timer);
     connect(&m_handshake, &Handshake::settingsReloaded, this, &ServerConnection::ReloadSettings);
+    connect(&m_handshake, &Handshake::serverSettingsSettled, this, &ServerConnection::serverSettingsSettled);
     connect(&m_handshake, &Handshake::reannounced, this, [this] { ShowConnected(m_attempt); });
     connect(&m_handshake, &Handshake::newBuildStarted, this, [this] {
         CloseConnection();
@@ -196,11 +180,17 @@ void ServerConnection::SendFrame(const QString& command, const QStringList& fiel
     SendText(ComposeFrame(command, fields));
 }
 
-void ServerConnection::SendText(const QString& text)
+bool ServerConnection::SendText(const QString& text)
 {
     if (!isConnected())
-        return;
-    ClientSocket1.write(ToAnsi(text));
+        return false;
+    const QByteArray bytes = ToAnsi(text);
+    const qint64 written = ClientSocket1.write(bytes);
+    if (written != bytes.size()) {
+        qCWarning(lcConnection).noquote() << "frame not accepted for sending:" << ClientSocket1.errorString();
+        return false;
+    }
+    return true;
 }
 
 void ServerConnection::Start()
@@ -303,7 +293,6 @@ void ServerConnection::ReopenAfterResume()
 
 void ServerConnection::ClientSocket1Connect()
 {
-    const HandshakeStep step(*this);
     m_attemptConnected = true;
 
     Timer3.stop();
@@ -321,7 +310,6 @@ void ServerConnection::ClientSocket1Connect()
 
     Handshake::Start start;
     start.reconnect = m_reconnectTag;
-    start.checkForUpdate = std::exchange(m_updateCheckPending, false) && m_hasUpdateCheck;
     start.registerauto = m_registerauto;
     start.callList = m_paramcalllista;
     m_handshake.Begin(start);
@@ -339,13 +327,15 @@ void ServerConnection::setUpdateCheck(std::function<bool()> check)
 {
     UpdateCheck now;
     if (check)
-        now.run = [check = std::move(check)](std::function<void(bool)> finished) { finished(check()); };
+        now.start = [check = std::move(check)](UpdateCheck::Finished finished) {
+            finished(check());
+            return true;
+        };
     setUpdateCheck(std::move(now));
 }
 
 void ServerConnection::setUpdateCheck(UpdateCheck check)
 {
-    m_hasUpdateCheck = static_cast<bool>(check.run);
     m_handshake.setUpdateCheck(std::move(check));
 }
 
@@ -380,7 +370,6 @@ bool ServerConnection::IsServerVersionAccepted(const QString& versionText)
 
 bool ServerConnection::CheckServerVersion(const QString& versionText)
 {
-    const HandshakeStep step(*this);
     const quint64 attempt = m_attempt;
     m_serverVersion = versionText;
     if (m_systemRegister.isVisible())
@@ -532,13 +521,22 @@ void ServerConnection::WithdrawQuestion()
         m_messages.WithdrawQuestion(std::exchange(m_question, 0));
 }
 
-void ServerConnection::ServerSettingsChanged()
+void ServerConnection::ServerSettingsSaving()
 {
     // The save connects afresh itself; a countdown left running would start
-    // attempts of its own beside it.
+    // attempts of its own beside it, and an attempt under way would fail in
+    // the pause and ask about a server no longer chosen (or, if it got
+    // through, run a whole handshake against it).
     Timer3.stop();
     m_timer3Tag = 0;
+    ReconnectTimer.stop();
+    AbortPendingAttempt();
     WithdrawQuestion();
+}
+
+void ServerConnection::ServerSettingsChanged()
+{
+    ServerSettingsSaving();
     m_questionAsked = false;
 }
 

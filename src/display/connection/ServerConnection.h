@@ -91,9 +91,15 @@ public:
     void ConnectToServer(bool Reconnect);
     // Closes the connection if it is up (runs the disconnect handling).
     void CloseConnection();
-    // The server settings were stored anew: a running retry countdown
-    // stops (the save connects afresh itself), and an open question about
-    // the old settings is taken back, so the new ones may be asked about.
+    // The server settings are being saved and the save connects afresh
+    // after its pause: the old settings are not tried any more (the retry
+    // countdown and the periodic reconnection stop, an attempt still
+    // looking up or connecting is dropped), and an open question about them
+    // is taken back. A connection that is up stays, so that the old server
+    // gets the new settings as its copies.
+    void ServerSettingsSaving();
+    // The server settings were stored anew: as ServerSettingsSaving, and the
+    // new ones may be asked about, once.
     void ServerSettingsChanged();
     bool isConnected() const;
     // Resume after a suspension: close if up, then open again, as a first
@@ -103,8 +109,9 @@ public:
     // Sends one frame if the connection is up; nothing is queued or checked.
     void SendFrame(const QString& command, const QStringList& fields);
     // An already composed frame (a confirmation from the board); in
-    // Windows-1252, only while connected, never queued.
-    void SendText(const QString& text);
+    // Windows-1252, only while connected, never queued. False when it did
+    // not go out: no connection, or the socket refused it.
+    bool SendText(const QString& text);
 
     // The version check, called by the dispatcher with RETSERVERVERSION's
     // version text. False when the version is refused.
@@ -120,14 +127,10 @@ public:
     QString statusText() const { return m_statusText; }
     TColor lampColour() const { return m_lamp; }
 
-    // True while the handshake's own code runs; handshakeIdle() follows
-    // when it has returned. Whatever may take seconds waits for that.
-    bool isHandshaking() const { return m_handshakeDepth > 0; }
-
     bool HasConnected() const { return m_hasConnected; }
     void setHasConnected(bool value) { m_hasConnected = value; }
-    bool UpdateCheckPending() const { return m_updateCheckPending; }
-    void setUpdateCheckPending(bool value) { m_updateCheckPending = value; }
+    bool UpdateCheckPending() const { return m_handshake.UpdateCheckPending(); }
+    void setUpdateCheckPending(bool value) { m_handshake.setUpdateCheckPending(value); }
     QString ServerVersion() const { return m_serverVersion; }
     // Until the next RETSERVERVERSION: the version of a server no longer
     // chosen must not be shown or decide anything.
@@ -161,8 +164,10 @@ Q_SIGNALS:
     void speechSettingsReloaded(const tesk::SpeechSettings& settings);
     // Every successful connection (after ActiveClientSocket is set).
     void connectedToServer();
-    // A step of the handshake has returned (see isHandshaking()).
-    void handshakeIdle();
+    // The server's copies of the settings this connection fetched have
+    // settled: what reads them (the screen saver, the wall screen) may be
+    // applied again, so a value set centrally takes effect.
+    void serverSettingsSettled();
     // The connection was lost, or an attempt failed: what the board shows
     // is no longer kept up to date. Not for the close of a periodic
     // reconnection; its attempt reports a failure like any other.
@@ -196,8 +201,6 @@ private:
     void RestartReconnectTimer(const ReconnectPlan& plan);
 
     void StartRetryCountdown();
-    // Marks a handshake step for isHandshaking() while it is in scope.
-    class HandshakeStep;
     void OpenSocket();
     void AbortPendingAttempt();
     void AskToEditServerSettings(int errorCode);
@@ -219,7 +222,6 @@ private:
 
     std::function<void(const QString&)> m_messageHandler;
     Handshake m_handshake;
-    bool m_hasUpdateCheck = false;
 
     bool m_registerauto = false;
     QString m_paramcalllista;
@@ -237,9 +239,7 @@ private:
     int m_timer3Tag = 0;
     UserMessages::QuestionId m_question = 0;
     bool m_questionAsked = false;  // since the last success or settings save
-    int m_handshakeDepth = 0;
     bool m_hasConnected = false;
-    bool m_updateCheckPending = true;
     QString m_serverVersion;
     QString m_statusText;
     TColor m_lamp = LampRed;
