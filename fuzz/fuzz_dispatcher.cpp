@@ -47,16 +47,6 @@ private:
     CallListModel& m_model;
 };
 
-// The dispatcher's order; the empty name stands for the check of the text
-// for an error report.
-const QStringList& Order()
-{
-    static const QStringList order{cmd::RETSERVERVERSION, cmd::RETINITEXT,     cmd::TESKCLIENTDATA,
-                                   cmd::RETKLINIKNAMN,    cmd::RETALLCALLABLES, cmd::RETSTATIONCALLABLES,
-                                   QString(),             cmd::CURRENTLIST};
-    return order;
-}
-
 bool Refused(const QString& command, const FrameCut& frame)
 {
     return command == cmd::RETSERVERVERSION && !ServerConnection::IsServerVersionAccepted(frame.field(1));
@@ -67,14 +57,15 @@ bool Blank(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0x20; });
 }
 
-// The passes as plainly as they can be written: each command cuts its first
-// frame out of the text, and passes repeat while the text changes.
-QStringList ReferencePasses(QString text)
+// The passes as plainly as they can be written: each command of `order`
+// (the dispatcher's; an empty name is the error check) cuts its first frame
+// out of the text, and passes repeat while the text changes.
+QStringList ReferencePasses(QString text, const QStringList& order)
 {
     QStringList handled;
     for (;;) {
         const QString passStart = text;
-        for (const QString& command : Order()) {
+        for (const QString& command : order) {
             if (command.isEmpty()) {
                 const qsizetype p = text.indexOf(cmd::ErrorMark);
                 if (p >= 0) {
@@ -96,11 +87,11 @@ QStringList ReferencePasses(QString text)
     }
 }
 
-QStringList EnginePasses(const QString& text)
+QStringList EnginePasses(const QString& text, const QStringList& order)
 {
     QStringList handled;
     std::vector<MessageHandler> handlers;
-    for (const QString& command : Order()) {
+    for (const QString& command : order) {
         if (command.isEmpty()) {
             handlers.emplace_back([&handled](const QString& rest) {
                 const qsizetype p = rest.indexOf(cmd::ErrorMark);
@@ -125,10 +116,10 @@ QStringList EnginePasses(const QString& text)
 // sign stands outside a frame, and no capital letter touches a frame from
 // outside (deleting a frame could otherwise join the text around it into a
 // new tag or "ERROR:").
-bool FramesApart(const QString& text)
+bool FramesApart(const QString& text, const QStringList& order)
 {
     std::vector<std::pair<qsizetype, qsizetype>> frames; // start, end
-    for (const QString& command : Order()) {
+    for (const QString& command : order) {
         if (command.isEmpty())
             continue;
         qsizetype from = 0;
@@ -167,8 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = FromAnsi(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     d.dispatcher.HandleServerMessage(text);
 
-    if (FramesApart(text))
-        TESK_FUZZ_CHECK(EnginePasses(text) == ReferencePasses(text));
+    // The order is the dispatcher's own table, so a command added to it or
+    // moved in it is modelled too.
+    const QStringList order = d.dispatcher.passOrder();
+    TESK_FUZZ_CHECK(order.count(QString()) == 1);
+    if (FramesApart(text, order))
+        TESK_FUZZ_CHECK(EnginePasses(text, order) == ReferencePasses(text, order));
 
     TESK_FUZZ_CHECK(d.model.callerCount() >= 0);
     for (const auto& call : d.model.CallList) {

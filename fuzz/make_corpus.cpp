@@ -134,6 +134,15 @@ int main(int argc, char* argv[])
         msg::AllCallables(reg) + msg::StationCallables({1, 3}),
         msg::ErrorReport(QStringLiteral("042 databasen svarar inte")),
         msg::NotRegistered() + msg::CurrentList(all),
+        // Several frames of every command, interleaved, so that the passes
+        // after the first have frames to hand over from the start.
+        msg::ServerVersion(QStringLiteral("1.10.4")) + msg::IniText(QStringLiteral("1")) + msg::CurrentList(all)
+            + msg::ClinicName(QStringLiteral("A")) + msg::IniText(QStringLiteral("2"))
+            + (client ? msg::ClientData(*client) : QString()) + msg::AllCallables(reg)
+            + msg::StationCallables({1}) + msg::CurrentList({}) + msg::ServerVersion(QStringLiteral("1.10.5"))
+            + msg::ClinicName(QStringLiteral("B")) + msg::IniText(QStringLiteral("3"))
+            + (client ? msg::ClientData(*client) : QString()) + msg::StationCallables({3})
+            + msg::AllCallables(reg) + msg::CurrentList(all) + msg::ClinicName(QStringLiteral("C")),
     };
 
     for (int i = 0; i < messages.size(); ++i) {

@@ -25,8 +25,9 @@ public:
 };
 
 // Short frames of the commands a server sends most, one call list in every
-// hundred frames.
-QString Message(qsizetype bytes, int& lists)
+// hundred frames. `frames` and `lists` count what was written, since a list
+// frame holds more currency signs than its two tags.
+QString Message(qsizetype bytes, qsizetype& frames, int& lists)
 {
     const QChar cur(0x00A4);
     const QString list = ComposeFrame(QStringLiteral("CURRENTLIST"),
@@ -35,7 +36,8 @@ QString Message(qsizetype bytes, int& lists)
     QString text;
     text.reserve(bytes + 64);
     lists = 0;
-    for (int i = 0; text.size() < bytes; ++i) {
+    frames = 0;
+    for (int i = 0; text.size() < bytes; ++i, ++frames) {
         switch (i % 4) {
         case 0: text += ComposeFrame(QStringLiteral("RETINITEXT"), {QStringLiteral("%1").arg(i % 1000000, 6, 10, QChar('0'))}); break;
         case 1: text += ComposeFrame(QStringLiteral("RETKLINIKNAMN"), {QStringLiteral("K%1").arg(i % 100)}); break;
@@ -64,8 +66,8 @@ int main(int argc, char** argv)
                 "median ms/MiB");
     for (const qsizetype kib : {qsizetype(64), qsizetype(1024), qsizetype(16 * 1024)}) {
         int lists = 0;
-        const QString message = Message(kib * 1024, lists);
-        const qsizetype frames = message.count(QChar(0x00A4)) / 2 - lists * 2;
+        qsizetype frames = 0;
+        const QString message = Message(kib * 1024, frames, lists);
         const int runs = kib >= 16 * 1024 ? 5 : 20;
         announcer.announced = 0;
         const bench::Figures f = bench::Measure(runs, [&] { d.dispatcher.HandleServerMessage(message); });

@@ -13,7 +13,8 @@ ClientIdentity::ClientIdentity(SettingsStore& settings, QStringList arguments)
     : m_settings(settings)
     , m_arguments(std::move(arguments))
 {
-    for (const QString& name : {QStringLiteral("NAME"), QStringLiteral("SERVERNAME"), QStringLiteral("SERVERPORT")}) {
+    for (const QString& name : {QStringLiteral("NAME"), QStringLiteral("PLACE"), QStringLiteral("SERVERNAME"),
+                                QStringLiteral("SERVERPORT")}) {
         // Either way of reading it must fit.
         QString value = RawParamValue(name, true);
         if (FitsOneField(value))

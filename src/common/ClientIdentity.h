@@ -25,9 +25,10 @@ public:
 
     QString GetMachineName() const;
     QString GetClientName() const;
-    // NAME, SERVERNAME and SERVERPORT go into frames and the server's
-    // copies: a value that the wire cannot carry whole as one field reads
-    // as absent (the constructor says why on standard error and in the log).
+    // NAME, PLACE, SERVERNAME and SERVERPORT go into frames and the
+    // server's copies: a value that the wire cannot carry whole as one field
+    // reads as absent (the constructor says why on standard error and in the
+    // log).
     QString GetParamValue(const QString& name, bool upperCase) const;
     // Whether the parameter was given but cannot be carried whole.
     bool IsParamRefused(const QString& name) const;

@@ -174,6 +174,14 @@ QString ReadFile(const QString& file, const QString& subKey, const QString& valu
     return ValueText(settings.value(key));
 }
 
+bool HasEntry(const QString& file, const QString& subKey, const QString& valueName)
+{
+    if (!QFileInfo(file).isFile())
+        return false;
+    const QSettings settings(file, QSettings::IniFormat);
+    return settings.contains(StoredKey(settings, IniRegistryStore::EntryKey(subKey, valueName)));
+}
+
 } // namespace
 
 IniRegistryStore::IniRegistryStore(QString userFolder, QString machineFolder)
@@ -252,6 +260,13 @@ QString IniRegistryStore::RegReadString(RegistryRoot root, const QString& subKey
             return value;
     }
     return {};
+}
+
+bool IniRegistryStore::RegValueExists(RegistryRoot root, const QString& subKey, const QString& valueName)
+{
+    const QStringList files = root == RegistryRoot::CurrentUser ? QStringList{m_userFile} : m_machineFiles;
+    return std::any_of(files.begin(), files.end(),
+                       [&](const QString& file) { return HasEntry(file, subKey, valueName); });
 }
 
 bool IniRegistryStore::RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,

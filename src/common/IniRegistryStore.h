@@ -47,6 +47,8 @@ public:
     QStringList machineFiles() const { return m_machineFiles; }
 
     QString RegReadString(RegistryRoot root, const QString& subKey, const QString& valueName) override;
+    // For the machine layer: in any of its files.
+    bool RegValueExists(RegistryRoot root, const QString& subKey, const QString& valueName) override;
     bool RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,
                         const QString& value) override;
 

@@ -164,6 +164,18 @@ QString SettingsStore::GetIniText(const QString& section, const QString& key)
     return GetServerIniText(section, key);
 }
 
+bool SettingsStore::IsBlankLocally(const QString& section, const QString& key)
+{
+    const QString path = SettingsKeyPath(d->subKey, section);
+    for (const RegistryRoot root : {RegistryRoot::CurrentUser, RegistryRoot::LocalMachine}) {
+        if (!IsBlank(d->registry.RegReadString(root, path, key)))
+            return false;
+        if (d->registry.RegValueExists(root, path, key))
+            return true;
+    }
+    return false;
+}
+
 QString SettingsStore::GetIniTextDef(const QString& section, const QString& key, const QString& defaultValue)
 {
     const QString result = GetIniText(section, key);
@@ -283,6 +295,7 @@ void SettingsStore::ReceiveIniReply(const QString& value)
 {
     if (d->copy)
         d->copy->ReceiveReply(value);
+    Q_EMIT iniReplyReceived(value);
 }
 
 } // namespace tesk

@@ -57,6 +57,13 @@ public:
     QString GetServerIniTextDef(const QString& section, const QString& key, const QString& defaultValue);
     void SetIniText(const QString& section, const QString& key, const QString& value);
 
+    // Whether a local layer (the user's, then the machine's) holds the value
+    // blank before any layer holds it otherwise. The layered read passes
+    // such a value over to the next layer; a caller to whom an empty value
+    // says something of its own (off, as an earlier build stored it) asks
+    // here first. Never asks the server.
+    bool IsBlankLocally(const QString& section, const QString& key);
+
     // Typed readers used all over the program.
     bool ReadBool(const QString& section, const QString& key, bool defaultValue);
     int ReadInt(const QString& section, const QString& key, int defaultValue);
@@ -92,6 +99,10 @@ public:
     bool IsWaitingForServer() const;
     // The copy of the active connection; none before the first connection.
     ServerSettingsCopy* serverCopy() const;
+
+Q_SIGNALS:
+    // Every RETINITEXT value handed in, whether a request was owed it or not.
+    void iniReplyReceived(const QString& value);
 
 private:
     bool ServerConnected() const;

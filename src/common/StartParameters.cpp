@@ -15,9 +15,12 @@ StartParameters StartParameters::Read(const ClientIdentity& identity)
     p.Place = param("PLACE");
     p.Color = ReadInt(param("COLOR"), 0);
     p.registerauto = param("AUTOREGISTER") == QLatin1String("1");
-    if (p.registerauto && identity.IsParamRefused(QStringLiteral("NAME"))) {
-        qCWarning(lcSettings) << "AUTOREGISTER=1 is ignored: its NAME cannot be sent to the server";
-        p.registerauto = false;
+    for (const QString& refusable : {QStringLiteral("NAME"), QStringLiteral("PLACE")}) {
+        if (p.registerauto && identity.IsParamRefused(refusable)) {
+            qCWarning(lcSettings).noquote() << "AUTOREGISTER=1 is ignored: its" << refusable
+                                            << "cannot be sent to the server";
+            p.registerauto = false;
+        }
     }
     p.paramcalllista = param("CALLLIST");
     p.ServerName = param("SERVERNAME");

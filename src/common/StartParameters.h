@@ -16,8 +16,9 @@ struct StartParameters {
     QString Place;        // PLACE
     int Color = 0;        // COLOR, 0 when not an integer (sent as given)
     // AUTOREGISTER "1": register this machine under NAME at every first
-    // connection. Off when NAME was given but refused (the wire cannot carry
-    // it): a registration under no name would replace the stored one.
+    // connection. Off when NAME or PLACE was given but refused (the wire
+    // cannot carry it): a registration under no name, or with a place that
+    // shifts the frame's fields, would replace the stored one.
     bool registerauto = false;
     QString paramcalllista; // CALLLIST
     QString ServerName;     // SERVERNAME, empty when not given

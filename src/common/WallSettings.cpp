@@ -1,8 +1,17 @@
 #include "common/WallSettings.h"
 
+#include "common/NightMode.h"
 #include "common/SettingsStore.h"
 
 namespace tesk {
+
+QString ReadNightTime(SettingsStore& settings, const QString& key, const QString& defaultValue)
+{
+    const QString section = QStringLiteral("TESK");
+    if (settings.IsBlankLocally(section, key))
+        return NightOffSetting;
+    return settings.GetIniTextDef(section, key, defaultValue);
+}
 
 WallSettings ReadWallSettings(SettingsStore& settings)
 {
@@ -12,8 +21,8 @@ WallSettings ReadWallSettings(SettingsStore& settings)
     w.ShowWaitingTime = settings.ReadBool(tesk, QStringLiteral("ShowWaitingTime"), defaults.ShowWaitingTime);
     w.EscalateAfterMinutes =
         settings.ReadInt(tesk, QStringLiteral("EscalateAfterMinutes"), defaults.EscalateAfterMinutes);
-    w.NightFrom = settings.GetIniTextDef(tesk, QStringLiteral("NightFrom"), defaults.NightFrom);
-    w.NightTo = settings.GetIniTextDef(tesk, QStringLiteral("NightTo"), defaults.NightTo);
+    w.NightFrom = ReadNightTime(settings, QStringLiteral("NightFrom"), defaults.NightFrom);
+    w.NightTo = ReadNightTime(settings, QStringLiteral("NightTo"), defaults.NightTo);
     w.NightBrightness = settings.ReadInt(tesk, QStringLiteral("NightBrightness"), defaults.NightBrightness);
     w.NightVolume = settings.ReadInt(tesk, QStringLiteral("NightVolume"), defaults.NightVolume);
     w.FillBoard = settings.ReadBool(tesk, QStringLiteral("FillBoard"), defaults.FillBoard);

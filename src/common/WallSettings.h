@@ -30,4 +30,10 @@ WallSettings ReadWallSettings(SettingsStore& settings);
 // The keys ReadWallSettings reads, for fetching them ahead of the read.
 QList<SettingKey> WallSettingKeys();
 
+// TESK/NightFrom or TESK/NightTo ("NightFrom", "NightTo"). Earlier builds
+// stored off as an empty value, which a layered read passes over to the
+// server's shared copy, and that holds the times the last display saved: an
+// empty value in this machine's own layers reads as "Av".
+QString ReadNightTime(SettingsStore& settings, const QString& key, const QString& defaultValue);
+
 } // namespace tesk

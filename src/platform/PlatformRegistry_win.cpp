@@ -70,6 +70,17 @@ public:
         return QString(reinterpret_cast<const QChar*>(text), length);
     }
 
+    bool RegValueExists(RegistryRoot root, const QString& subKey, const QString& valueName) override
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(RootKey(root), Wide(subKey), 0, KEY_READ | ViewFor(root), &key) != ERROR_SUCCESS)
+            return false;
+        const LONG rc = RegQueryValueExW(key, valueName.isEmpty() ? nullptr : Wide(valueName), nullptr, nullptr,
+                                         nullptr, nullptr);
+        RegCloseKey(key);
+        return rc == ERROR_SUCCESS;
+    }
+
     bool RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,
                         const QString& value) override
     {

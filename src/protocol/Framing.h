@@ -97,7 +97,9 @@ MessageHandler OnFrame(const QString& command, Handle handle)
     return MessageHandler(command, FrameHandler(std::move(handle)));
 }
 
-// Runs the passes; returns how many of them handled a frame.
+// Runs the passes; returns how many ran: those that handled a frame, and the
+// pass that a Stop ended, which counts even when nothing was handled in it
+// (a check that stops the first pass before any frame returns 1).
 int RunMessagePasses(const QString& text, const std::vector<MessageHandler>& handlers);
 
 } // namespace tesk

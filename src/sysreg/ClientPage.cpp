@@ -467,9 +467,9 @@ void ClientPage::save()
         m_messages.ShowInfoBalloon(BadCharacters, window());
         return;
     }
-    m_settings.SetIniText(Section, QStringLiteral("ClientNameUseDefault"),
-                          automatic ? QStringLiteral("1") : QStringLiteral("0"));
-    m_settings.SetIniText(Section, QStringLiteral("ClientName"), name);
+    // The name is stored only together with the list that goes under it: a
+    // name kept while its list could not be sent would leave the server
+    // filing this display's resources under a name it has never heard of.
     if (!m_connection.isConnected()) {
         m_messages.ShowInfoBalloon(NoServerContact, window());
         return;
@@ -478,6 +478,9 @@ void ClientPage::save()
         m_messages.ShowInfoBalloon(ResourcesMissing, window());
         return;
     }
+    m_settings.SetIniText(Section, QStringLiteral("ClientNameUseDefault"),
+                          automatic ? QStringLiteral("1") : QStringLiteral("0"));
+    m_settings.SetIniText(Section, QStringLiteral("ClientName"), name);
 
     QStringList fields{m_identity.GetClientName(), m_identity.ClientTypeCode()};
     for (int i = 0; i < ListBox2->count(); ++i)

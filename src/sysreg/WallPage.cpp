@@ -126,10 +126,10 @@ void WallPage::load(const LoadStillCurrent& stillCurrent)
     cbEscalate->setChecked(escalate > 0);
     seEscalateAfter->setValue(escalate > 0 ? escalate : kEscalateSuggested);
 
-    const QString from = m_settings.GetIniTextDef(Section, QStringLiteral("NightFrom"), defaults.NightFrom);
+    const QString from = ReadNightTime(m_settings, QStringLiteral("NightFrom"), defaults.NightFrom);
     if (!stillCurrent())
         return;
-    const QString to = m_settings.GetIniTextDef(Section, QStringLiteral("NightTo"), defaults.NightTo);
+    const QString to = ReadNightTime(m_settings, QStringLiteral("NightTo"), defaults.NightTo);
     if (!stillCurrent())
         return;
     // Shown the way people write a time, whichever form is stored.

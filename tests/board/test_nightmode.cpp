@@ -190,12 +190,18 @@ void TestNightMode::speechQuieterAtNight()
 void TestNightMode::nightOffIsThisDisplaysOwn_data()
 {
     // The server's shared copy holds the times another display saved.
-    QTest::addColumn<QString>("stored"); // in this display's own layer; "-": nothing; "page": saved by the dialog
+    // In this display's own layer; "-": nothing; "page": saved by the dialog;
+    // "machine:" + value: in the machine layer alone.
+    QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("nightAt23");
 
     QTest::newRow("off as the dialog stores it") << NightOffSetting << false;
     QTest::newRow("off saved through the dialog's page") << QStringLiteral("page") << false;
     QTest::newRow("nothing of its own: the shared times") << QStringLiteral("-") << true;
+    // How earlier builds stored off, in the layer the user could write and
+    // in the administrator's.
+    QTest::newRow("empty, as an earlier build stored off") << QString() << false;
+    QTest::newRow("empty in the machine layer") << QStringLiteral("machine:") << false;
 }
 
 void TestNightMode::nightOffIsThisDisplaysOwn()
@@ -222,9 +228,12 @@ void TestNightMode::nightOffIsThisDisplaysOwn()
         page.cbNightMode->setChecked(false);
         QVERIFY(page.save());
         QVERIFY(messages.balloons.empty());
+    } else if (stored.startsWith(QLatin1String("machine:"))) {
+        QVERIFY(temp.setMachine(QStringLiteral("TESK"), QStringLiteral("NightFrom"), stored.mid(8)));
+        QVERIFY(temp.setMachine(QStringLiteral("TESK"), QStringLiteral("NightTo"), stored.mid(8)));
     } else if (stored != QLatin1String("-")) {
-        temp.setUser(QStringLiteral("TESK"), QStringLiteral("NightFrom"), stored);
-        temp.setUser(QStringLiteral("TESK"), QStringLiteral("NightTo"), stored);
+        QVERIFY(temp.setUser(QStringLiteral("TESK"), QStringLiteral("NightFrom"), stored));
+        QVERIFY(temp.setUser(QStringLiteral("TESK"), QStringLiteral("NightTo"), stored));
     }
 
     // Reads never wait for the server: the copies are fetched first.
@@ -239,6 +248,12 @@ void TestNightMode::nightOffIsThisDisplaysOwn()
     NightMode mode([] { return at(QStringLiteral("23:00")); });
     mode.setSettings(ReadWallSettings(temp.settings()));
     QCOMPARE(mode.isNight(), nightAt23);
+
+    // The dialog shows what the board does.
+    RecordingMessages messages;
+    WallPage page(temp.settings(), messages);
+    page.load([] { return true; });
+    QCOMPARE(page.cbNightMode->isChecked(), nightAt23);
 }
 
 QTEST_MAIN(TestNightMode)

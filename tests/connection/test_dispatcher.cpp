@@ -1,4 +1,5 @@
 #include "common/ClientIdentity.h"
+#include "common/SettingsStore.h"
 #include "display/connection/CallListModel.h"
 #include "display/connection/MessageDispatcher.h"
 #include "display/connection/ServerConnection.h"
@@ -90,6 +91,7 @@ struct Fixture : RecordedPorts {
 class TestDispatcher : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void passOrder();
     void dispatch_data();
     void dispatch();
     void clientData_data();
@@ -106,6 +108,15 @@ private Q_SLOTS:
     void noticeLeavesTheOpenClientPageAlone_data();
     void noticeLeavesTheOpenClientPageAlone();
 };
+
+void TestDispatcher::passOrder()
+{
+    // What the fuzz target's model of the passes reads from the table.
+    Fixture f;
+    QCOMPARE(f.dispatcher.passOrder(),
+             QStringList({"RETSERVERVERSION", "RETINITEXT", "TESKCLIENTDATA", "RETKLINIKNAMN", "RETALLCALLABLES",
+                          "RETSTATIONCALLABLES", QString(), "CURRENTLIST"}));
+}
 
 void TestDispatcher::dispatch_data()
 {
@@ -283,26 +294,34 @@ namespace {
 
 // `size` characters of 30-byte settings answers, with a clinic name among
 // every thousand and a call list after the 17000th; `expected` gets what the
-// dispatcher logs for it, in the passes' order.
+// dispatcher logs for it, settings answers as "Ini(value)", in the passes'
+// order: pass k hands over the k-th answer, then the k-th clinic name, and
+// the first pass the one list.
 QString ShortFrames(qsizetype size, QStringList& expected)
 {
     QString message;
     message.reserve(size + 4096);
-    int frames = 0;
-    int clinics = 0;
+    QStringList answers;
+    QStringList captions;
     while (message.size() < size) {
+        const int frames = int(answers.size());
         if (frames % 1000 == 0) {
-            const QString name = QStringLiteral("K%1").arg(++clinics);
+            const QString name = QStringLiteral("K%1").arg(captions.size() + 1);
             message += Frame(QStringLiteral("RETKLINIKNAMN"), {name});
-            expected << QStringLiteral("Caption(TESK Windows Visningsklient - %1  version: 9.8.7.6)").arg(name);
-            if (clinics == 1)
-                expected << "Minimize" << "Repaint" << "SyncSayList(1)" << "Announce(1,0)";
+            captions << QStringLiteral("Caption(TESK Windows Visningsklient - %1  version: 9.8.7.6)").arg(name);
         }
         if (frames == 17000)
             message += CurrentList(Record("Anna", 1, 1, {"Rum 1"}));
-        const QString ini = Frame(QStringLiteral("RETINITEXT"), {QStringLiteral("%1").arg(frames, 6, 10, QChar('0'))});
-        message += ini;
-        ++frames;
+        const QString value = QStringLiteral("%1").arg(frames, 6, 10, QChar('0'));
+        message += Frame(QStringLiteral("RETINITEXT"), {value});
+        answers << QStringLiteral("Ini(%1)").arg(value);
+    }
+    for (qsizetype k = 0; k < answers.size(); ++k) {
+        expected << answers[k];
+        if (k < captions.size())
+            expected << captions[k];
+        if (k == 0)
+            expected << "Minimize" << "Repaint" << "SyncSayList(1)" << "Announce(1,0)";
     }
     return message;
 }
@@ -333,6 +352,8 @@ void TestDispatcher::megabyteOfShortFrames()
     // took (minutes). The bound is a hundred times what a linear engine needs
     // on a busy build machine, so it never flakes.
     Fixture f;
+    QObject::connect(&f.temp.settings(), &SettingsStore::iniReplyReceived,
+                     [&f](const QString& value) { f.log << QStringLiteral("Ini(%1)").arg(value); });
     QStringList expected;
     const QString message = ShortFrames(kMiB, expected);
     QCOMPARE(Frame(QStringLiteral("RETINITEXT"), {QStringLiteral("000000")}).size(), 30);

@@ -77,6 +77,9 @@ void TestHandshake::onlySettingsReadsBeforeTheVersionRequest_data()
     QTest::newRow("a refused name registers nothing")
         << QStringList{QStringLiteral("AUTOREGISTER=1"), QStringLiteral("NAME=Rum:1")} << QStringList{}
         << QStringList{};
+    QTest::newRow("a refused place registers nothing")
+        << QStringList{QStringLiteral("AUTOREGISTER=1"), QStringLiteral("NAME=V1"), QStringLiteral("PLACE=Rum:3")}
+        << QStringList{} << QStringList{};
     QTest::newRow("settings kept on the server are asked first")
         << QStringList{} << QStringList{QStringLiteral("TESK/ClientName"), QStringLiteral("TESK/ShowFontName")}
         << QStringList{QStringLiteral("GETINITEXT")};

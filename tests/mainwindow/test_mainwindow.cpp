@@ -226,6 +226,9 @@ private Q_SLOTS:
         QTest::newRow("name with the frame mark is not taken")
             << QStringList{"NAME=Rum\u00A41", "AUTOREGISTER=1", "CALLLIST=1;2"} << "" << "" << 0u << false << "1;2"
             << E << E << "stored.host" << "4000";
+        QTest::newRow("place with a colon is not taken")
+            << QStringList{"NAME=Kassa", "PLACE=Rum:3", "AUTOREGISTER=1"} << "KASSA" << "" << 0u << false << ""
+            << E << E << "stored.host" << "4000";
         QTest::newRow("empty server name keeps stored")
             << QStringList{"SERVERNAME=", "SERVERPORT= "} << "" << "" << 0u << false << "" << E << E << "stored.host"
             << "4000";

@@ -39,6 +39,13 @@ private Q_SLOTS:
         QTest::newRow("refused name with the frame mark: nothing stored, no registration")
             << QStringList{"AUTOREGISTER=1", "name=a\u00A4b"} << false << "" << "1" << "GAMMAL" << "stored.host"
             << "4000" << QStringList{"The start parameter NAME=", "AUTOREGISTER=1 is ignored"};
+        QTest::newRow("refused place with colon: name not stored, no registration")
+            << QStringList{"NAME=Kassa", "PLACE=Rum:3", "AUTOREGISTER=1"} << false << "KASSA" << "1" << "GAMMAL"
+            << "stored.host" << "4000" << QStringList{"The start parameter PLACE=", "AUTOREGISTER=1 is ignored"};
+        QTest::newRow("refused place outside the code page: no registration")
+            << QStringList{"AUTOREGISTER=1", "NAME=Kassa", QStringLiteral("PLACE=Rum \u2192 3")} << false << "KASSA"
+            << "1" << "GAMMAL" << "stored.host" << "4000"
+            << QStringList{"The start parameter PLACE=", "AUTOREGISTER=1 is ignored"};
         QTest::newRow("refused server name, port taken")
             << QStringList{"SERVERNAME=host:4000", "SERVERPORT=4711"} << false << "" << "1" << "GAMMAL"
             << "stored.host" << "4711" << QStringList{"The start parameter SERVERNAME="};

@@ -108,6 +108,13 @@ void TestClientIdentity::paramValue_data()
                                               << "" << true;
     QTest::newRow("name outside the code page") << QStringList{QStringLiteral("name=Rum \u2192 1")} << "NAME"
                                                 << true << "" << true;
+    QTest::newRow("place with a colon") << QStringList{"PLACE=Rum:3"} << "PLACE" << true << "" << true;
+    QTest::newRow("place with the frame sign") << QStringList{QStringLiteral("place=Rum\u00A43")} << "PLACE" << false
+                                               << "" << true;
+    QTest::newRow("place outside the code page") << QStringList{QStringLiteral("PLACE=V\u00E4ntrum \u03A9")}
+                                                 << "PLACE" << true << "" << true;
+    QTest::newRow("a place that fits") << QStringList{QStringLiteral("PLACE=V\u00E4ntrum \u00D6st")} << "PLACE"
+                                       << false << QStringLiteral("V\u00E4ntrum \u00D6st") << false;
     QTest::newRow("refused in any letter case") << QStringList{"name=a:b", "NAME=ok"} << "NAME" << false << ""
                                                 << true;
     QTest::newRow("a name that fits") << QStringList{QStringLiteral("NAME=V\u00E4ntrum \u20AC")} << "NAME" << true

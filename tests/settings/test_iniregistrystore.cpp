@@ -50,6 +50,7 @@ private Q_SLOTS:
     void valueNames_data();
     void valueNames();
     void lettersCaseDoesNotMatter();
+    void anEmptyValueIsThere();
     void layersAreSeparate();
     void missingThingsReadEmpty_data();
     void missingThingsReadEmpty();
@@ -140,6 +141,25 @@ void TestIniRegistryStore::lettersCaseDoesNotMatter()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QCOMPARE(text.count(QStringLiteral("ainteffect="), Qt::CaseInsensitive), 1);
+}
+
+void TestIniRegistryStore::anEmptyValueIsThere()
+{
+    // A read gives "" for a value stored empty and for one never stored;
+    // whether it is there tells them apart, in any of the machine folders.
+    QTemporaryDir dir;
+    IniRegistryStore second(dir.filePath("user"), dir.filePath("b"));
+    QVERIFY(second.RegWriteString(RegistryRoot::LocalMachine, Path, "NightTo", ""));
+    IniRegistryStore store(dir.filePath("user"), QStringList{dir.filePath("a"), dir.filePath("b")});
+    QVERIFY(store.RegWriteString(RegistryRoot::CurrentUser, Path, "NightFrom", ""));
+
+    QCOMPARE(store.RegReadString(RegistryRoot::CurrentUser, Path, "NightFrom"), QString());
+    QVERIFY(store.RegValueExists(RegistryRoot::CurrentUser, Path, "NightFrom"));
+    QVERIFY(store.RegValueExists(RegistryRoot::CurrentUser, Path.toUpper(), "NIGHTFROM"));
+    QVERIFY(!store.RegValueExists(RegistryRoot::CurrentUser, Path, "NightTo"));
+    QVERIFY(!store.RegValueExists(RegistryRoot::LocalMachine, Path, "NightFrom"));
+    QVERIFY(store.RegValueExists(RegistryRoot::LocalMachine, Path, "NightTo"));
+    QVERIFY(!store.RegValueExists(RegistryRoot::LocalMachine, Path + "Other", "NightTo"));
 }
 
 void TestIniRegistryStore::layersAreSeparate()

@@ -78,6 +78,10 @@ public:
     {
         return m_inner.RegReadString(root, subKey, valueName);
     }
+    bool RegValueExists(RegistryRoot root, const QString& subKey, const QString& valueName) override
+    {
+        return m_inner.RegValueExists(root, subKey, valueName);
+    }
 
     bool RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,
                         const QString& value) override
@@ -107,6 +111,10 @@ public:
     QString RegReadString(RegistryRoot root, const QString& subKey, const QString& valueName) override
     {
         return m_inner.RegReadString(root, subKey, valueName);
+    }
+    bool RegValueExists(RegistryRoot root, const QString& subKey, const QString& valueName) override
+    {
+        return m_inner.RegValueExists(root, subKey, valueName);
     }
 
     bool RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,

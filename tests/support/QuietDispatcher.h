@@ -28,6 +28,10 @@ public:
     {
         return m_values.value(key(root, subKey, valueName));
     }
+    bool RegValueExists(RegistryRoot root, const QString& subKey, const QString& valueName) override
+    {
+        return m_values.contains(key(root, subKey, valueName));
+    }
     bool RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,
                         const QString& value) override
     {

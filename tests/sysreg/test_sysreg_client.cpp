@@ -390,6 +390,8 @@ private Q_SLOTS:
         AnswerLists(f);
         f.link->connected = false;
         f.link->frames.clear();
+        const QString useDefaultBefore = f.temp.user(TESK, QStringLiteral("ClientNameUseDefault"));
+        const QString nameBefore = f.temp.user(TESK, QStringLiteral("ClientName"));
         if (registration)
             f.page->BitBtn6->click();
         else
@@ -401,6 +403,8 @@ private Q_SLOTS:
         QCOMPARE(f.identity.OwnClientData.Lopnr, 17);
         QCOMPARE(f.identity.OwnClientData.FriendlyName, QStringLiteral("before"));
         QCOMPARE(f.identity.OwnClientData.Color, 32768u);
+        QCOMPARE(f.temp.user(TESK, QStringLiteral("ClientNameUseDefault")), useDefaultBefore);
+        QCOMPARE(f.temp.user(TESK, QStringLiteral("ClientName")), nameBefore);
     }
 
     void savedAutomaticNameBecomesTheManualOne()

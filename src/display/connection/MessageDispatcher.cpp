@@ -59,11 +59,28 @@ private:
 
 } // namespace
 
+QStringList MessageDispatcher::passOrder()
+{
+    QStringList order;
+    for (const MessageHandler& h : Handlers(m_messageCount))
+        order << (h.isCheck() ? QString() : h.command());
+    return order;
+}
+
 void MessageDispatcher::HandleServerMessage(const QString& message)
 {
     ++m_messageCount;
+    try {
+        RunMessagePasses(message, Handlers(m_messageCount));
+    } catch (const std::exception& e) {
+        m_messages.ShowInfoMessage(QStringLiteral("Error in ClientSocket1Read!\r\r") + ExceptionText(e));
+    }
+}
+
+std::vector<MessageHandler> MessageDispatcher::Handlers(quint64 message)
+{
     using R = HandlerResult;
-    const std::vector<MessageHandler> handlers = {
+    return {
         OnFrame(cmd::RETSERVERVERSION, [this](const FrameCut& frame) {
             if (m_versionCheck && !m_versionCheck(frame.field(1)))
                 return R::Stop;
@@ -119,17 +136,11 @@ void MessageDispatcher::HandleServerMessage(const QString& message)
             }
             return R::Stop;
         },
-        OnFrame(cmd::CURRENTLIST, [this, message = m_messageCount](const FrameCut& frame) {
+        OnFrame(cmd::CURRENTLIST, [this, message](const FrameCut& frame) {
             RebuildCallList(frame.payload(cmd::CURRENTLIST), message);
             return R::Continue;
         }),
     };
-
-    try {
-        RunMessagePasses(message, handlers);
-    } catch (const std::exception& e) {
-        m_messages.ShowInfoMessage(QStringLiteral("Error in ClientSocket1Read!\r\r") + ExceptionText(e));
-    }
 }
 
 void MessageDispatcher::PointAtClientPage()

@@ -3,12 +3,16 @@
 #include <QObject>
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
+#include <vector>
 
 namespace tesk {
 
 class AnnouncerPort;
 class CallListModel;
+class MessageHandler;
 class ClientIdentity;
 class SettingsStore;
 class SystemRegisterPort;
@@ -58,6 +62,11 @@ public:
     // "TESK Windows Visningsklient - " + kliniknamn + "  version: " + version.
     QString caption() const;
 
+    // The commands of the handler table in the order a pass takes them; an
+    // empty name stands for the check of the text for an error report. Read
+    // from the table itself, for checks that model the passes.
+    QStringList passOrder();
+
 Q_SIGNALS:
     void captionChanged(const QString& caption);
     // The first non-empty call list after an empty one (or after start).
@@ -65,6 +74,8 @@ Q_SIGNALS:
     void boardRepaintRequested();
 
 private:
+    // The table of one message's passes; `message` is its number.
+    std::vector<MessageHandler> Handlers(quint64 message);
     // `message`: the number of the message the list came in; lists are
     // applied in the order the server sent them.
     void RebuildCallList(const QString& payload, quint64 message);
