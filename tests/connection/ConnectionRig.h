@@ -81,6 +81,13 @@ struct Rig {
         set("TESK", "RepeatSayInfoTimer", "5");
         set("TESK", "ChangeBackgroundTimer", "3");
         set("Text2Speech", "SpeedSAPI5.1", "0");
+        // The wall screen's, fetched with the later ones.
+        for (const char* key : {"ShowWaitingTime", "EscalateAfterMinutes", "FillBoard"})
+            set("TESK", key, "0");
+        set("TESK", "NightFrom", "Av");
+        set("TESK", "NightTo", "Av");
+        set("TESK", "NightBrightness", "40");
+        set("TESK", "NightVolume", "50");
 
         identity = std::make_unique<ClientIdentity>(temp.settings(), arguments);
         identity->ClientType = TTESKClientType::ctShow;

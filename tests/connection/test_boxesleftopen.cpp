@@ -245,7 +245,7 @@ void TestBoxesLeftOpen::twoListsInOneReadThenANewer()
 
     const int soundReads = int(w.asked.count(QStringLiteral("ActiveWindowsSound")));
     w.rig.server.send(List(QStringLiteral("Ett"), 1) + List(QStringLiteral("Tv\u00E5"), 2));
-    // The first list's announcement asks for the sound's name.
+    // An announcement of these lists asks for the sound's name again.
     QVERIFY(waitUntil([&] { return w.asked.count(QStringLiteral("ActiveWindowsSound")) > soundReads; }));
     w.rig.server.send(List(QStringLiteral("Tre"), 3));
     QVERIFY(waitUntil([&] { return w.board() == QStringLiteral("Tre/3"); }));

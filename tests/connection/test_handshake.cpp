@@ -60,6 +60,7 @@ private Q_SLOTS:
     void updateCheckOwedWhileAnotherRuns_data();
     void updateCheckOwedWhileAnotherRuns();
     void updateClientRefusesASecondCheckUntilTheFirstEnds();
+    void serverSettingsSettleAfterTheLaterSettings_data();
     void serverSettingsSettleAfterTheLaterSettings();
 };
 
@@ -291,23 +292,41 @@ void TestHandshake::updateClientRefusesASecondCheckUntilTheFirstEnds()
     QVERIFY(atOnce);
 }
 
+void TestHandshake::serverSettingsSettleAfterTheLaterSettings_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("screen saver") << "PreventScreenSaver";
+    QTest::newRow("wall screen") << "FillBoard";
+}
+
 void TestHandshake::serverSettingsSettleAfterTheLaterSettings()
 {
     // Kept on the server alone: the signal comes once its answer is in,
-    // after the calls are flowing.
+    // after the calls are flowing. Every other key is held locally, so
+    // nothing else is waited for.
+    QFETCH(QString, key);
     Rig rig;
-    rig.temp.setUser(QStringLiteral("TESK"), QStringLiteral("PreventScreenSaver"), QString());
+    rig.temp.setUser(QStringLiteral("TESK"), key, QString());
     QSignalSpy settled(rig.connection.get(), &ServerConnection::serverSettingsSettled);
     AnswerTheVersionAlone(rig.server);
     rig.connection->Start();
     QVERIFY(rig.waitForStatus(QStringLiteral("Ansluten")));
-    QVERIFY(rig.server.waitForReceived(QStringLiteral(":PreventScreenSaver:GETINITEXT")));
+    QVERIFY(rig.server.waitForReceived(QLatin1Char(':') + key + QStringLiteral(":GETINITEXT")));
     Rig::idle(30);
     QCOMPARE(settled.size(), 0);
     rig.server.send(ComposeFrame(cmd::RETINITEXT, {QStringLiteral("-1")}));
     QVERIFY(waitUntil([&] { return settled.size() == 1; }));
-    QVERIFY(rig.temp.settings().ReadBool(QStringLiteral("TESK"), QStringLiteral("PreventScreenSaver"), false));
+    QVERIFY(rig.temp.settings().ReadBool(QStringLiteral("TESK"), key, false));
+    // A second version answer on the same connection asks for the list
+    // again, but the settings settle once per connection: whatever it asks
+    // anew is answered, and no second signal comes.
+    rig.server.clearReceived();
+    rig.server.send(ComposeFrame(cmd::RETSERVERVERSION, {QStringLiteral("1.10.4")}));
+    QVERIFY(rig.server.waitForReceived(QStringLiteral(":GETCALLLIST")));
     Rig::idle(30);
+    if (rig.server.received().contains(QLatin1Char(':') + key + QStringLiteral(":GETINITEXT")))
+        rig.server.send(ComposeFrame(cmd::RETINITEXT, {QStringLiteral("-1")}));
+    Rig::idle(50);
     QCOMPARE(settled.size(), 1);
 }
 

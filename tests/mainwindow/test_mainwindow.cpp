@@ -802,8 +802,6 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return bluePixels() > 500; }));
     }
 
-    // Set only in the server's copy for this machine: read once the
-    // connection is up, and at every later connection.
     // The wall screen's settings held centrally apply on the first
     // connection, not only from the next one: the demo's "Fyll skärmen"
     // and waiting times come from the server.
@@ -829,6 +827,8 @@ private Q_SLOTS:
         QCOMPARE(f.server.connectionCount(), 1);
     }
 
+    // Set only in the server's copy for this machine: read once the
+    // connection is up, and at every later connection.
     void screenSaverFromTheServersCopy()
     {
         Fixture f;

@@ -236,6 +236,11 @@ void Handshake::VersionAccepted()
     // Behind the call list, whose answer is not to wait for theirs.
     for (const SettingKey& key : LaterSettings())
         m_settings.Prefetch(key);
+    // A second version answer on the same connection asks for the list
+    // again, as the first did, but the settings have one settling per
+    // connection.
+    if (m_step == Step::Done)
+        return;
     SetStep(Step::Done);
     WhenAllSettled(FrameSettings() + ReloadedSettings() + OtherSettings() + LaterSettings());
 }
