@@ -97,7 +97,7 @@ void ServerSettingsCopy::request(const SettingKey& key)
 {
     if (m_pending.contains(key) || !connected())
         return;
-    m_pending.insert(key);
+    m_pending.insert(key, ++m_lastAsk);
     send(key, false);
 }
 
@@ -205,7 +205,7 @@ void ServerSettingsCopy::failAll()
     // The answers still owed will never come on this connection.
     m_timer.stop();
     m_owed.clear();
-    const QList<SettingKey> pending(m_pending.begin(), m_pending.end());
+    const QList<SettingKey> pending = m_pending.keys();
     for (const SettingKey& key : pending)
         settle(key);
 }
@@ -247,9 +247,23 @@ void ServerSettingsCopy::scheduleWaiters()
 
 void ServerSettingsCopy::whenSettled(const QList<SettingKey>& keys, QObject* context, std::function<void()> done)
 {
-    m_waiters.append(Waiter{keys, context, std::move(done)});
-    if (!anyPending(keys))
+    Waiter waiter{{}, context, std::move(done)};
+    for (const SettingKey& key : keys) {
+        const auto pending = m_pending.constFind(key);
+        if (pending != m_pending.constEnd())
+            waiter.asks.append(Ask{key, *pending});
+    }
+    const bool ready = waiter.asks.isEmpty();
+    m_waiters.append(std::move(waiter));
+    if (ready)
         scheduleWaiters();
+}
+
+bool ServerSettingsCopy::isOpen(const Ask& ask) const
+{
+    // A key asked again since has a newer number: the ask waited for is over.
+    const auto pending = m_pending.constFind(ask.key);
+    return pending != m_pending.constEnd() && *pending == ask.number;
 }
 
 void ServerSettingsCopy::runWaiters()
@@ -258,7 +272,7 @@ void ServerSettingsCopy::runWaiters()
     for (auto it = m_waiters.begin(); it != m_waiters.end();) {
         if (!it->context) {
             it = m_waiters.erase(it);
-        } else if (!anyPending(it->keys)) {
+        } else if (std::none_of(it->asks.begin(), it->asks.end(), [this](const Ask& a) { return isOpen(a); })) {
             ready.append(std::move(*it));
             it = m_waiters.erase(it);
         } else {

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -81,8 +80,12 @@ public:
     // False while too many answers are owed for any more requests to go out.
     bool isAsking() const { return !m_stopped; }
 
-    // Calls `done` once every one of `keys` has been answered or given up
-    // (limit, lost connection); at once (queued) when none is pending.
+    // Calls `done` once the asks out for `keys` at this moment have ended
+    // (answered, given up at the limit, lost connection); at once (queued)
+    // when none is pending. Asks made later are not waited for: a key read
+    // again and again (every list reads the announcement keys) is nearly
+    // always being asked, and waiting for the last of those would wait for
+    // as long as the reads go on.
     // Nothing is called once `context` is gone.
     void whenSettled(const QList<SettingKey>& keys, QObject* context, std::function<void()> done);
 
@@ -106,8 +109,14 @@ private:
         bool timedOut = false;
         qint64 sent = 0; // on m_clock
     };
+    // One ask of a key: its request to this machine's copy and, where that
+    // is blank or not answered, to the shared copy.
+    struct Ask {
+        SettingKey key;
+        quint64 number = 0;
+    };
     struct Waiter {
-        QList<SettingKey> keys;
+        QList<Ask> asks; // out when the waiter came
         QPointer<QObject> context;
         std::function<void()> done;
     };
@@ -123,6 +132,7 @@ private:
     void expire();
     void onSocketState(QAbstractSocket::SocketState state);
     void failAll();
+    bool isOpen(const Ask& ask) const;
     void runWaiters();
     void scheduleWaiters();
 
@@ -136,7 +146,8 @@ private:
     bool m_stopped = false; // MaxOwedAnswers reached
     QHash<SettingKey, QString> m_values;
     QHash<SettingKey, qint64> m_unread; // answered, not yet read: when
-    QSet<SettingKey> m_pending; // keys whose ask is not over
+    QHash<SettingKey, quint64> m_pending; // keys whose ask is not over: its number
+    quint64 m_lastAsk = 0;
     QList<Waiter> m_waiters;
     bool m_waitersScheduled = false;
 };

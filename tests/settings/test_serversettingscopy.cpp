@@ -95,6 +95,8 @@ private Q_SLOTS:
     void owedAnswersAreCapped();
     void anAnswerNotYetReadIsNotAskedAgain_data();
     void anAnswerNotYetReadIsNotAskedAgain();
+    void aWaiterWaitsOnlyForTheAsksOutWhenItCame_data();
+    void aWaiterWaitsOnlyForTheAsksOutWhenItCame();
 };
 
 void TestServerSettingsCopy::aServerAnsweringInTurnIsNotCutOff_data()
@@ -243,6 +245,105 @@ void TestServerSettingsCopy::anAnswerNotYetReadIsNotAskedAgain()
     QVERIFY(waitUntil([&] { return !rig.copy().isPending(showMode); }));
     QVERIFY(rig.flush());
     QCOMPARE(rig.asked(), asked[2]);
+}
+
+void TestServerSettingsCopy::aWaiterWaitsOnlyForTheAsksOutWhenItCame_data()
+{
+    QTest::addColumn<QStringList>("asked");    // keys asked before the waiter comes
+    QTest::addColumn<QStringList>("waited");   // the waiter's keys
+    // After the waiter has come, in turn:
+    //   "answer:V"        the server answers its oldest request with V
+    //   "answer:V:again"  ... and the key is asked again from within that
+    //                     answer's `settled`, before any waiter has run
+    //   "again:K"         the key is read until it is being asked again
+    //   "waiting"         the waiter has not been called
+    //   "called"          the waiter has been called
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("values"); // "K=V" once everything is answered
+
+    QTest::newRow("asked again between its answer and the waiter")
+        << QStringList{"A"} << QStringList{"A"}
+        << QStringList{"waiting", "answer:v1:again", "called", "answer:v2"} << QStringList{"A=v2"};
+    QTest::newRow("asked again while another key is still owed")
+        << QStringList{"A", "B"} << QStringList{"A", "B"}
+        << QStringList{"answer:v1", "waiting", "again:A", "waiting", "answer:v2", "called", "answer:v3"}
+        << QStringList{"A=v3", "B=v2"};
+    QTest::newRow("nothing owed when it came, asked right after")
+        << QStringList{} << QStringList{"A"} << QStringList{"again:A", "called", "answer:v1"} << QStringList{"A=v1"};
+    QTest::newRow("a key not waited for is asked meanwhile")
+        << QStringList{"A"} << QStringList{"A"}
+        << QStringList{"again:B", "waiting", "answer:v1", "called", "answer:v2"} << QStringList{"A=v1", "B=v2"};
+    // The shared copy asked after a blank answer is the same ask going on.
+    QTest::newRow("a blank answer goes on to the shared copy")
+        << QStringList{"A"} << QStringList{"A"} << QStringList{"answer:", "waiting", "answer:s1", "called"}
+        << QStringList{"A=s1"};
+}
+
+// The announcement keys are read at every list and asked again at every
+// other read: with lists coming faster than a slow server answers, such a
+// key is nearly always being asked. A waiter (the handshake's settled
+// settings, a dialog page's "Spara") waits for what was out when it came,
+// never for the asks that follow, and those asks' answers still count.
+void TestServerSettingsCopy::aWaiterWaitsOnlyForTheAsksOutWhenItCame()
+{
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, waited);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, values);
+
+    Rig rig(300);
+    QVERIFY(rig.connect());
+    ServerSettingsCopy& copy = rig.copy();
+    const auto setting = [](const QString& name) { return SettingKey{TESK, QStringLiteral("Key") + name}; };
+    // A read asks unless it takes an answer not read yet; the next one asks.
+    const auto askAgain = [&copy](const SettingKey& key) {
+        for (int i = 0; i < 2 && !copy.isPending(key); ++i)
+            copy.read(key);
+        return copy.isPending(key);
+    };
+
+    for (const QString& name : asked)
+        copy.request(setting(name));
+    QList<SettingKey> keys;
+    for (const QString& name : waited)
+        keys.append(setting(name));
+    int called = 0;
+    copy.whenSettled(keys, &copy, [&called] { ++called; });
+
+    for (const QString& step : steps) {
+        const QStringList parts = step.split(QLatin1Char(':'));
+        if (parts[0] == QLatin1String("answer")) {
+            QVERIFY(rig.flush()); // the request has reached the server
+            bool askedAgain = false;
+            QMetaObject::Connection reask;
+            if (parts.value(2) == QLatin1String("again")) {
+                reask = connect(&copy, &ServerSettingsCopy::settled, &copy,
+                                [&](const SettingKey& key) { askedAgain = askAgain(key); });
+            }
+            const int owed = copy.owedAnswers();
+            const int sent = rig.asked();
+            rig.server.send(ret(parts[1]));
+            QVERIFY(waitUntil([&] { return copy.owedAnswers() < owed || rig.asked() > sent; }));
+            disconnect(reask);
+            if (reask)
+                QVERIFY2(askedAgain, qPrintable(step));
+        } else if (parts[0] == QLatin1String("again")) {
+            QVERIFY2(askAgain(setting(parts[1])), qPrintable(step));
+        } else if (parts[0] == QLatin1String("waiting")) {
+            QVERIFY(rig.flush()); // anything queued has run
+            QCOMPARE(called, 0);
+        } else {
+            QCOMPARE(parts[0], QStringLiteral("called"));
+            QVERIFY2(waitUntil([&called] { return called > 0; }), qPrintable(step));
+        }
+    }
+    QVERIFY(waitUntil([&copy] { return copy.owedAnswers() == 0; }));
+    QVERIFY(rig.flush());
+    QCOMPARE(called, 1);
+    for (const QString& expected : values) {
+        const QStringList kv = expected.split(QLatin1Char('='));
+        QCOMPARE(copy.value(setting(kv[0])).value_or(QStringLiteral("<none>")), kv[1]);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestServerSettingsCopy)
