@@ -594,6 +594,71 @@ private Q_SLOTS:
             QCOMPARE(f.messages.balloons.back().text, ClientPage::ResourcesMissing);
     }
 
+    void clientPageListsAfterALostConnection_data()
+    {
+        QTest::addColumn<QStringList>("answeredBefore"); // answered on the lost connection
+        QTest::addColumn<QString>("listsBefore");         // "all/chosen" entries then
+        QTest::newRow("nothing answered before the loss") << QStringList{} << "0/0";
+        QTest::newRow("all resources answered before the loss") << QStringList{"GETALLCALLABLES"} << "2/0";
+        QTest::newRow("both answered before the loss")
+            << QStringList{"GETALLCALLABLES", "GETSTATIONCALLABLES"} << "1/1";
+    }
+
+    void clientPageListsAfterALostConnection()
+    {
+        // The connection that carried the page's list requests is lost
+        // before (all) their answers; the next one reloads the page, which
+        // asks again. The lost connection's answers never come: the page is
+        // complete with the new connection's, and "Spara" sends the choice.
+        QFETCH(QStringList, answeredBefore);
+        QFETCH(QString, listsBefore);
+        SysRegFixture::Options o;
+        o.resourcesLimitMs = 600000; // never the way out here
+        o.retryTickMs = 1;
+        SysRegFixture f(o);
+        f.temp.settings().setClock([] { return qint64(0); });
+        QVERIFY(f.connectToServer());
+        QStringList held;
+        f.server.setResponder([&](const QString& frame) -> QString {
+            if (!frame.contains(QStringLiteral("CALLABLES:")))
+                return f.answer(frame);
+            held << frame;
+            return {};
+        });
+        f.dialog->show();
+        f.dialog->SetTabs(SysRegPage::tsClientSettings);
+        QVERIFY(waitUntil([&] { return held.size() == 2; }));
+        ClientPage& page = *f.dialog->tsClientSettings;
+        const auto lists = [&] {
+            return QString::number(page.ListBox1->count()) + QLatin1Char('/') + QString::number(page.ListBox2->count());
+        };
+        for (const QString& frame : held) {
+            if (answeredBefore.contains(GetField(frame, 0, QLatin1Char(':')).mid(1)))
+                f.server.send(f.answer(frame));
+        }
+        // What was answered is taken in before the loss.
+        QVERIFY(waitUntil([&] { return lists() == listsBefore; }));
+        const bool completeBefore = answeredBefore.size() == 2;
+        QVERIFY(waitUntil([&] { return f.dialog->btnSave->isEnabled() == completeBefore; }));
+
+        const int connections = f.server.connectionCount();
+        f.server.dropClient();
+        QVERIFY(waitUntil([&] { return f.server.connectionCount() > connections && f.handshakeDone(); }));
+        // The version answer has loaded the page again: it asks anew.
+        QVERIFY(waitUntil([&] { return held.size() == 4; }));
+        QCOMPARE(f.dialog->currentPage(), SysRegPage::tsClientSettings);
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        f.server.send(f.answer(held[2]) + f.answer(held[3]));
+        QVERIFY(f.pageLoaded());
+        QVERIFY(f.messages.balloons.empty());
+
+        f.dialog->btnSave->click();
+        QVERIFY(f.allSentArrived());
+        QCOMPARE(f.server.frames().filter(QStringLiteral("POSTCALLABLESLIST")),
+                 QStringList{"\u00A4POSTCALLABLESLIST:TESTMACHINE_Show:1:7:0:POSTCALLABLESLIST\u00A4"});
+        QVERIFY(f.messages.balloons.empty());
+    }
+
     void saveWaitsForTheServersAnswers_data()
     {
         QTest::addColumn<QString>("serverValue"); // RepeatSayInfo on the server
