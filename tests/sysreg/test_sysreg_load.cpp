@@ -659,6 +659,96 @@ private Q_SLOTS:
         QVERIFY(f.messages.balloons.empty());
     }
 
+    void aLoadLostWithTheConnectionSavesNothing_data()
+    {
+        QTest::addColumn<bool>("undo"); // "Ångra" pressed while the connection is down
+        QTest::newRow("lost mid-load") << false;
+        QTest::newRow("lost mid-load, then Ångra") << true;
+    }
+
+    void aLoadLostWithTheConnectionSavesNothing()
+    {
+        // The page's reads go out and the connection drops before their
+        // answers: the page shows the controls' starting values, which
+        // "Spara" must not store over the server's (in the local layers, which
+        // every later read takes first). The next connection loads the page
+        // again, and "Spara" then stores what the server holds.
+        QFETCH(bool, undo);
+        SysRegFixture::Options o;
+        o.retryTickMs = 600000; // back only when the test says so
+        SysRegFixture f(o);
+        f.temp.settings().setClock([] { return qint64(0); });
+        f.serverIni.insert(QStringLiteral("TESTMACHINE\\TESK|RepeatSayInfo"), QStringLiteral("0"));
+        QVERIFY(f.connectToServer());
+        QStringList held;
+        f.server.setResponder([&](const QString& frame) -> QString {
+            if (frame.contains(QStringLiteral("GETINITEXT:"))) {
+                held << frame;
+                return {};
+            }
+            return f.answer(frame);
+        });
+        f.dialog->show();
+        f.dialog->SetTabs(SysRegPage::tsOvrigtShow);
+        QVERIFY(waitUntil([&] { return !held.isEmpty(); }));
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+
+        ServerSettingsCopy* lost = f.temp.settings().serverCopy();
+        QVERIFY(lost);
+        const QList<SettingKey> keys{{TESK, QStringLiteral("RepeatSayInfo")}};
+        f.server.dropClient();
+        QVERIFY(waitUntil([&] { return !f.connection->isConnected() && !lost->anyPending(keys); }));
+        // Those waiting on the reads are told on the next turn of the loop.
+        QCoreApplication::processEvents();
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        if (undo) {
+            f.dialog->btnCancel->click();
+            QCoreApplication::processEvents();
+            QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        }
+        f.dialog->btnSave->click();
+        QCOMPARE(f.local(TESK, QStringLiteral("RepeatSayInfo")), QString());
+
+        f.server.setResponder(f.answer);
+        QSignalSpy loaded(f.dialog.get(), &TfrmSystreg::pageLoaded);
+        f.connection->ConnectToServer(false);
+        QVERIFY(waitUntil([&] { return f.handshakeDone() && !loaded.isEmpty(); }));
+        QCOMPARE(f.dialog->currentPage(), SysRegPage::tsOvrigtShow);
+        QVERIFY(!f.dialog->tsOvrigtShow->cbRepeatSay->isChecked());
+        f.dialog->btnSave->click();
+        QCOMPARE(f.local(TESK, QStringLiteral("RepeatSayInfo")), QStringLiteral("0"));
+    }
+
+    void theServerPageStaysSavableAfterALoss()
+    {
+        // The server page is how a lost connection is put right: its load,
+        // lost mid-way, still ends with "Spara" enabled, and the name typed
+        // is stored.
+        SysRegFixture::Options o;
+        o.retryTickMs = 600000;
+        SysRegFixture f(o);
+        f.temp.settings().setClock([] { return qint64(0); });
+        QVERIFY(f.connectToServer());
+        QStringList held;
+        f.server.setResponder([&](const QString& frame) -> QString {
+            if (frame.contains(QStringLiteral("GETINITEXT:"))) {
+                held << frame;
+                return {};
+            }
+            return f.answer(frame);
+        });
+        f.dialog->show();
+        f.dialog->SetTabs(SysRegPage::tsServersettings);
+        QVERIFY(waitUntil([&] { return !held.isEmpty(); }));
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        f.server.dropClient();
+        QVERIFY(f.pageLoaded());
+        QVERIFY(!f.connection->isConnected());
+        f.dialog->tsServersettings->edServername->setText(QStringLiteral("new.host"));
+        f.dialog->btnSave->click();
+        QCOMPARE(f.local(SS, QStringLiteral("ServerName")), QStringLiteral("new.host"));
+    }
+
     void saveWaitsForTheServersAnswers_data()
     {
         QTest::addColumn<QString>("serverValue"); // RepeatSayInfo on the server
