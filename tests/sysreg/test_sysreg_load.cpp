@@ -70,6 +70,37 @@ void CompareStates(SysRegFixture& f, const QStringList& expected)
     }
 }
 
+// From now on the server holds back (into `held`) every request whose frame
+// contains `marker`, and answers the rest as usual.
+void HoldRequests(SysRegFixture& f, QStringList& held, const QString& marker)
+{
+    f.server.setResponder([&f, &held, marker](const QString& frame) -> QString {
+        if (!frame.contains(marker))
+            return f.answer(frame);
+        held << frame;
+        return {};
+    });
+}
+
+// Shows the dialog on `page` with the server holding back the requests that
+// contain `marker`; true once `count` of them are held.
+bool ShowPageHolding(SysRegFixture& f, SysRegPage page, QStringList& held, const QString& marker, qsizetype count)
+{
+    HoldRequests(f, held, marker);
+    f.dialog->show();
+    f.dialog->SetTabs(page);
+    return waitUntil([&] { return held.size() >= count; });
+}
+
+// Answers the held requests whose command is one of `commands`.
+void AnswerHeld(SysRegFixture& f, const QStringList& held, const QStringList& commands)
+{
+    for (const QString& frame : held) {
+        if (commands.contains(GetField(frame, 0, QLatin1Char(':')).mid(1)))
+            f.server.send(f.answer(frame));
+    }
+}
+
 } // namespace
 
 class TestSysRegLoad : public QObject {
@@ -565,22 +596,12 @@ private Q_SLOTS:
         f.temp.settings().setClock([] { return qint64(0); });
         QVERIFY(f.connectToServer());
         QStringList held;
-        f.server.setResponder([&](const QString& frame) -> QString {
-            if (!frame.contains(QStringLiteral("CALLABLES:")))
-                return f.answer(frame);
-            held << frame;
-            return {};
-        });
-        f.dialog->show();
-        f.dialog->SetTabs(SysRegPage::tsClientSettings);
-        QVERIFY(waitUntil([&] { return held.size() == 2; }));
+        QVERIFY(ShowPageHolding(f, SysRegPage::tsClientSettings, held, QStringLiteral("CALLABLES:"), 2));
+        QCOMPARE(held.size(), 2);
         QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
         f.dialog->btnSave->click();
 
-        for (const QString& frame : held) {
-            if (answered.contains(GetField(frame, 0, QLatin1Char(':')).mid(1)))
-                f.server.send(f.answer(frame));
-        }
+        AnswerHeld(f, held, answered);
         QVERIFY(f.pageLoaded());
         QCOMPARE(f.messages.balloons.size(), size_t(givesUp ? 1 : 0));
         if (givesUp)
@@ -619,23 +640,13 @@ private Q_SLOTS:
         f.temp.settings().setClock([] { return qint64(0); });
         QVERIFY(f.connectToServer());
         QStringList held;
-        f.server.setResponder([&](const QString& frame) -> QString {
-            if (!frame.contains(QStringLiteral("CALLABLES:")))
-                return f.answer(frame);
-            held << frame;
-            return {};
-        });
-        f.dialog->show();
-        f.dialog->SetTabs(SysRegPage::tsClientSettings);
-        QVERIFY(waitUntil([&] { return held.size() == 2; }));
+        QVERIFY(ShowPageHolding(f, SysRegPage::tsClientSettings, held, QStringLiteral("CALLABLES:"), 2));
+        QCOMPARE(held.size(), 2);
         ClientPage& page = *f.dialog->tsClientSettings;
         const auto lists = [&] {
             return QString::number(page.ListBox1->count()) + QLatin1Char('/') + QString::number(page.ListBox2->count());
         };
-        for (const QString& frame : held) {
-            if (answeredBefore.contains(GetField(frame, 0, QLatin1Char(':')).mid(1)))
-                f.server.send(f.answer(frame));
-        }
+        AnswerHeld(f, held, answeredBefore);
         // What was answered is taken in before the loss.
         QVERIFY(waitUntil([&] { return lists() == listsBefore; }));
         const bool completeBefore = answeredBefore.size() == 2;
@@ -681,16 +692,7 @@ private Q_SLOTS:
         f.serverIni.insert(QStringLiteral("TESTMACHINE\\TESK|RepeatSayInfo"), QStringLiteral("0"));
         QVERIFY(f.connectToServer());
         QStringList held;
-        f.server.setResponder([&](const QString& frame) -> QString {
-            if (frame.contains(QStringLiteral("GETINITEXT:"))) {
-                held << frame;
-                return {};
-            }
-            return f.answer(frame);
-        });
-        f.dialog->show();
-        f.dialog->SetTabs(SysRegPage::tsOvrigtShow);
-        QVERIFY(waitUntil([&] { return !held.isEmpty(); }));
+        QVERIFY(ShowPageHolding(f, SysRegPage::tsOvrigtShow, held, QStringLiteral("GETINITEXT:"), 1));
         QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
 
         ServerSettingsCopy* lost = f.temp.settings().serverCopy();
@@ -730,16 +732,7 @@ private Q_SLOTS:
         f.temp.settings().setClock([] { return qint64(0); });
         QVERIFY(f.connectToServer());
         QStringList held;
-        f.server.setResponder([&](const QString& frame) -> QString {
-            if (frame.contains(QStringLiteral("GETINITEXT:"))) {
-                held << frame;
-                return {};
-            }
-            return f.answer(frame);
-        });
-        f.dialog->show();
-        f.dialog->SetTabs(SysRegPage::tsServersettings);
-        QVERIFY(waitUntil([&] { return !held.isEmpty(); }));
+        QVERIFY(ShowPageHolding(f, SysRegPage::tsServersettings, held, QStringLiteral("GETINITEXT:"), 1));
         QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
         f.server.dropClient();
         QVERIFY(f.pageLoaded());
@@ -768,16 +761,7 @@ private Q_SLOTS:
         f.serverIni.insert(QStringLiteral("TESTMACHINE\\TESK|RepeatSayInfo"), serverValue);
         QVERIFY(f.connectToServer());
         QStringList held;
-        f.server.setResponder([&](const QString& frame) -> QString {
-            if (frame.contains(QStringLiteral("GETINITEXT:"))) {
-                held << frame;
-                return {};
-            }
-            return f.answer(frame);
-        });
-        f.dialog->show();
-        f.dialog->SetTabs(SysRegPage::tsOvrigtShow);
-        QVERIFY(waitUntil([&] { return !held.isEmpty(); }));
+        QVERIFY(ShowPageHolding(f, SysRegPage::tsOvrigtShow, held, QStringLiteral("GETINITEXT:"), 1));
         QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
         QTest::qWait(30);
         QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
