@@ -256,6 +256,13 @@ void ClientPage::expectResources(bool station)
     }
     // Counted, not flagged: a load overtaken by another one has its answers
     // come first, and the later load's lists are not complete before its own.
+    // Only on one connection, though: what a lost one still owed never comes,
+    // and waiting for it would hold the page loading until it gives up.
+    const quint64 serial = m_connection.connectionSerial();
+    if (serial != m_owedOn) {
+        m_allOwed = m_stationOwed = 0;
+        m_owedOn = serial;
+    }
     ++m_allOwed;
     if (station)
         ++m_stationOwed;
@@ -265,7 +272,8 @@ void ClientPage::expectResources(bool station)
 
 void ClientPage::resourcesAnswered(int& owed)
 {
-    if (owed > 0)
+    // An answer pays only what was asked on the connection it came on.
+    if (owed > 0 && m_owedOn == m_connection.connectionSerial())
         --owed;
     if (m_resources != Resources::Loading || m_allOwed > 0 || m_stationOwed > 0)
         return;

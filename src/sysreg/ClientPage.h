@@ -141,6 +141,7 @@ private:
     Resources m_resources = Resources::Missing;
     int m_allOwed = 0;
     int m_stationOwed = 0;
+    quint64 m_owedOn = 0; // the connection the owed requests went out on
     QTimer* m_resourcesLimit = nullptr;
 };
 

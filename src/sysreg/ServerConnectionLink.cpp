@@ -20,6 +20,11 @@ bool ServerConnectionLink::isConnected() const
     return connection().isConnected();
 }
 
+quint64 ServerConnectionLink::connectionSerial() const
+{
+    return connection().connectionSerial();
+}
+
 QString ServerConnectionLink::ServerVersion() const
 {
     return connection().ServerVersion();

@@ -19,6 +19,7 @@ public:
     explicit ServerConnectionLink(std::function<ServerConnection&()> resolve, QObject* parent = nullptr);
 
     bool isConnected() const override;
+    quint64 connectionSerial() const override;
     QString ServerVersion() const override;
     void clearServerVersion() override;
     void setHasConnected(bool value) override;

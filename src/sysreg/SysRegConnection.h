@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 
 namespace tesk {
@@ -13,6 +14,9 @@ public:
     virtual ~SysRegConnection() = default;
 
     virtual bool isConnected() const = 0;
+    // Changes with every connection opened: answers owed to requests sent
+    // under an earlier value will never come.
+    virtual quint64 connectionSerial() const = 0;
     // The main server's version text; empty until the version handshake.
     virtual QString ServerVersion() const = 0;
     virtual void clearServerVersion() = 0;

@@ -196,6 +196,9 @@ void TfrmSystreg::PageControl1Change()
     // A later load takes over; this one then stops writing its controls.
     const quint64 generation = ++m_loadGeneration;
     m_loadAnswered = false; // the lists may settle within the load itself
+    m_loadLost = false;
+    m_loadSerial = m_connection.connectionSerial();
+    const bool live = m_connection.isConnected();
     LoadPage(generation);
 
     // The page is shown at once with what is known; "Spara" waits for the
@@ -208,6 +211,14 @@ void TfrmSystreg::PageControl1Change()
     m_loadFinished = false;
     m_loadWaited = !m_loadAnswered || resourcesPending();
     btnSave->setEnabled(false);
+    if (!live && heldOnTheServer()) {
+        // Without the server its values read as the controls' starting
+        // values; saved, they would go into the local layers, which every
+        // later read takes before the server's. The next connection's
+        // version answer loads the page again.
+        m_loadLost = true;
+        return;
+    }
     if (m_loadAnswered) {
         FinishLoad(generation);
         return;
@@ -215,6 +226,13 @@ void TfrmSystreg::PageControl1Change()
     m_services.settings->WhenSettled(m_loadReads, this, [this, generation] {
         if (generation != m_loadGeneration)
             return;
+        // Settled because the connection that was to answer is gone: what
+        // did not come reads as the starting values, as above.
+        if ((!m_connection.isConnected() || m_connection.connectionSerial() != m_loadSerial)
+            && heldOnTheServer()) {
+            m_loadLost = true;
+            return;
+        }
         // The client page's load also asks the server for its resource
         // lists, which are not to go out twice; the name it reads is fetched
         // at every connection before the handshake goes on.
@@ -229,6 +247,13 @@ void TfrmSystreg::PageControl1Change()
     });
 }
 
+bool TfrmSystreg::heldOnTheServer() const
+{
+    // The server page shows what this machine connects with; it stays the
+    // way to put a lost connection right.
+    return m_services.settings && currentPage() != SysRegPage::tsServersettings;
+}
+
 bool TfrmSystreg::resourcesPending() const
 {
     return currentPage() == SysRegPage::tsClientSettings && tsClientSettings->isLoadingResources();
@@ -236,7 +261,7 @@ bool TfrmSystreg::resourcesPending() const
 
 void TfrmSystreg::FinishLoad(quint64 generation)
 {
-    if (generation != m_loadGeneration || m_loadFinished || !m_loadAnswered || resourcesPending())
+    if (generation != m_loadGeneration || m_loadFinished || m_loadLost || !m_loadAnswered || resourcesPending())
         return;
     m_loadFinished = true;
     btnSave->setEnabled(true);

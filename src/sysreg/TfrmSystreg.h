@@ -27,7 +27,8 @@ class WallPage;
 // "Spara", "Ångra" and "Återgå".
 //
 // Each page fills itself from the settings when it becomes current (the
-// load); "Spara" stores the current page. A server save rebuilds the
+// load); "Spara" stores the current page, once the load has the server's
+// answers (on any page but the server page, never without them). A server save rebuilds the
 // connection after a pause during which the dialog is disabled; closing the
 // dialog after any "Spara" of the run reconnects.
 class TfrmSystreg : public QDialog, public SystemRegisterPort {
@@ -92,6 +93,8 @@ private:
     // Enables "Spara" once the load's settings and lists are in.
     void FinishLoad(quint64 generation);
     bool resourcesPending() const;
+    // Whether the current page shows settings that the server may hold.
+    bool heldOnTheServer() const;
     QWidget* pageWidget(SysRegPage page) const;
 
     std::unique_ptr<SoundEvents> m_sounds; // when no player was given
@@ -103,6 +106,11 @@ private:
     bool m_loadAnswered = false;  // the server has answered those
     bool m_loadWaited = false;    // the load had anything to wait for
     bool m_loadFinished = false;  // "Spara" enabled for the last load
+    // The last load could not have the server's answers (no connection, or
+    // it was lost before they came): "Spara" stays disabled until a load on
+    // a connection that answers.
+    bool m_loadLost = false;
+    quint64 m_loadSerial = 0; // the connection the last load asked on
     bool m_settingTabs = false;
 };
 

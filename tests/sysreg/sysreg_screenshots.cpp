@@ -25,6 +25,7 @@ namespace {
 class ShownConnected : public SysRegConnection {
 public:
     bool isConnected() const override { return true; }
+    quint64 connectionSerial() const override { return 1; }
     QString ServerVersion() const override { return QStringLiteral("1.10.5"); }
     void clearServerVersion() override {}
     void setHasConnected(bool) override {}

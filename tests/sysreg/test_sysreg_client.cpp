@@ -31,7 +31,9 @@ public:
     QString version;
     QStringList frames;
     bool connected = true;
+    quint64 serial = 1;
     bool isConnected() const override { return connected; }
+    quint64 connectionSerial() const override { return serial; }
     QString ServerVersion() const override { return version; }
     void clearServerVersion() override { version.clear(); }
     void setHasConnected(bool) override {}
@@ -203,6 +205,43 @@ private Q_SLOTS:
         QTEST(f.texts(f.page->ListBox1), "all");
         QTEST(f.texts(f.page->ListBox2), "chosen");
         QTEST(f.page->isTargetListBound(), "stillBound");
+    }
+
+    void owedListsFollowTheConnection_data()
+    {
+        // Steps: "load" (the page's load), "new" (a new connection comes up),
+        // "answer" (both lists answered once). `saveEnabled`: "Spara" after
+        // each step, "1"/"0".
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("saveEnabled");
+        QTest::newRow("one connection, one load") << QStringList{"load", "answer"} << "01";
+        QTest::newRow("one connection, two loads: both answered")
+            << QStringList{"load", "load", "answer", "answer"} << "0001";
+        QTest::newRow("reloaded on a new connection: its answers alone")
+            << QStringList{"load", "new", "load", "answer"} << "0001";
+        QTest::newRow("an answer on a new connection pays nothing owed on the old one")
+            << QStringList{"load", "new", "answer", "load", "answer"} << "00001";
+    }
+
+    void owedListsFollowTheConnection()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, saveEnabled);
+        ClientFixture f;
+        QString got;
+        for (const QString& step : steps) {
+            if (step == QLatin1String("load"))
+                f.dialog->SetTabs(SysRegPage::tsClientSettings);
+            else if (step == QLatin1String("new"))
+                ++f.link->serial;
+            else {
+                f.dialog->ApplyAllResources(AllFrame(ThreeResources));
+                f.dialog->ApplyStationResources(StationFrame({}));
+            }
+            got += f.dialog->btnSave->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        }
+        QCOMPARE(got, saveEnabled);
+        QVERIFY(f.messages.balloons.empty());
     }
 
     void unboundListIgnoresAnswers()

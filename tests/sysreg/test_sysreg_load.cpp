@@ -70,6 +70,37 @@ void CompareStates(SysRegFixture& f, const QStringList& expected)
     }
 }
 
+// From now on the server holds back (into `held`) every request whose frame
+// contains `marker`, and answers the rest as usual.
+void HoldRequests(SysRegFixture& f, QStringList& held, const QString& marker)
+{
+    f.server.setResponder([&f, &held, marker](const QString& frame) -> QString {
+        if (!frame.contains(marker))
+            return f.answer(frame);
+        held << frame;
+        return {};
+    });
+}
+
+// Shows the dialog on `page` with the server holding back the requests that
+// contain `marker`; true once `count` of them are held.
+bool ShowPageHolding(SysRegFixture& f, SysRegPage page, QStringList& held, const QString& marker, qsizetype count)
+{
+    HoldRequests(f, held, marker);
+    f.dialog->show();
+    f.dialog->SetTabs(page);
+    return waitUntil([&] { return held.size() >= count; });
+}
+
+// Answers the held requests whose command is one of `commands`.
+void AnswerHeld(SysRegFixture& f, const QStringList& held, const QStringList& commands)
+{
+    for (const QString& frame : held) {
+        if (commands.contains(GetField(frame, 0, QLatin1Char(':')).mid(1)))
+            f.server.send(f.answer(frame));
+    }
+}
+
 } // namespace
 
 class TestSysRegLoad : public QObject {
@@ -565,22 +596,12 @@ private Q_SLOTS:
         f.temp.settings().setClock([] { return qint64(0); });
         QVERIFY(f.connectToServer());
         QStringList held;
-        f.server.setResponder([&](const QString& frame) -> QString {
-            if (!frame.contains(QStringLiteral("CALLABLES:")))
-                return f.answer(frame);
-            held << frame;
-            return {};
-        });
-        f.dialog->show();
-        f.dialog->SetTabs(SysRegPage::tsClientSettings);
-        QVERIFY(waitUntil([&] { return held.size() == 2; }));
+        QVERIFY(ShowPageHolding(f, SysRegPage::tsClientSettings, held, QStringLiteral("CALLABLES:"), 2));
+        QCOMPARE(held.size(), 2);
         QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
         f.dialog->btnSave->click();
 
-        for (const QString& frame : held) {
-            if (answered.contains(GetField(frame, 0, QLatin1Char(':')).mid(1)))
-                f.server.send(f.answer(frame));
-        }
+        AnswerHeld(f, held, answered);
         QVERIFY(f.pageLoaded());
         QCOMPARE(f.messages.balloons.size(), size_t(givesUp ? 1 : 0));
         if (givesUp)
@@ -592,6 +613,133 @@ private Q_SLOTS:
         QCOMPARE(sent, posted == QLatin1String("-") ? QStringList{} : QStringList{posted});
         if (givesUp)
             QCOMPARE(f.messages.balloons.back().text, ClientPage::ResourcesMissing);
+    }
+
+    void clientPageListsAfterALostConnection_data()
+    {
+        QTest::addColumn<QStringList>("answeredBefore"); // answered on the lost connection
+        QTest::addColumn<QString>("listsBefore");         // "all/chosen" entries then
+        QTest::newRow("nothing answered before the loss") << QStringList{} << "0/0";
+        QTest::newRow("all resources answered before the loss") << QStringList{"GETALLCALLABLES"} << "2/0";
+        QTest::newRow("both answered before the loss")
+            << QStringList{"GETALLCALLABLES", "GETSTATIONCALLABLES"} << "1/1";
+    }
+
+    void clientPageListsAfterALostConnection()
+    {
+        // The connection that carried the page's list requests is lost
+        // before (all) their answers; the next one reloads the page, which
+        // asks again. The lost connection's answers never come: the page is
+        // complete with the new connection's, and "Spara" sends the choice.
+        QFETCH(QStringList, answeredBefore);
+        QFETCH(QString, listsBefore);
+        SysRegFixture::Options o;
+        o.resourcesLimitMs = 600000; // never the way out here
+        o.retryTickMs = 1;
+        SysRegFixture f(o);
+        f.temp.settings().setClock([] { return qint64(0); });
+        QVERIFY(f.connectToServer());
+        QStringList held;
+        QVERIFY(ShowPageHolding(f, SysRegPage::tsClientSettings, held, QStringLiteral("CALLABLES:"), 2));
+        QCOMPARE(held.size(), 2);
+        ClientPage& page = *f.dialog->tsClientSettings;
+        const auto lists = [&] {
+            return QString::number(page.ListBox1->count()) + QLatin1Char('/') + QString::number(page.ListBox2->count());
+        };
+        AnswerHeld(f, held, answeredBefore);
+        // What was answered is taken in before the loss.
+        QVERIFY(waitUntil([&] { return lists() == listsBefore; }));
+        const bool completeBefore = answeredBefore.size() == 2;
+        QVERIFY(waitUntil([&] { return f.dialog->btnSave->isEnabled() == completeBefore; }));
+
+        const int connections = f.server.connectionCount();
+        f.server.dropClient();
+        QVERIFY(waitUntil([&] { return f.server.connectionCount() > connections && f.handshakeDone(); }));
+        // The version answer has loaded the page again: it asks anew.
+        QVERIFY(waitUntil([&] { return held.size() == 4; }));
+        QCOMPARE(f.dialog->currentPage(), SysRegPage::tsClientSettings);
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        f.server.send(f.answer(held[2]) + f.answer(held[3]));
+        QVERIFY(f.pageLoaded());
+        QVERIFY(f.messages.balloons.empty());
+
+        f.dialog->btnSave->click();
+        QVERIFY(f.allSentArrived());
+        QCOMPARE(f.server.frames().filter(QStringLiteral("POSTCALLABLESLIST")),
+                 QStringList{"\u00A4POSTCALLABLESLIST:TESTMACHINE_Show:1:7:0:POSTCALLABLESLIST\u00A4"});
+        QVERIFY(f.messages.balloons.empty());
+    }
+
+    void aLoadLostWithTheConnectionSavesNothing_data()
+    {
+        QTest::addColumn<bool>("undo"); // "Ångra" pressed while the connection is down
+        QTest::newRow("lost mid-load") << false;
+        QTest::newRow("lost mid-load, then Ångra") << true;
+    }
+
+    void aLoadLostWithTheConnectionSavesNothing()
+    {
+        // The page's reads go out and the connection drops before their
+        // answers: the page shows the controls' starting values, which
+        // "Spara" must not store over the server's (in the local layers, which
+        // every later read takes first). The next connection loads the page
+        // again, and "Spara" then stores what the server holds.
+        QFETCH(bool, undo);
+        SysRegFixture::Options o;
+        o.retryTickMs = 600000; // back only when the test says so
+        SysRegFixture f(o);
+        f.temp.settings().setClock([] { return qint64(0); });
+        f.serverIni.insert(QStringLiteral("TESTMACHINE\\TESK|RepeatSayInfo"), QStringLiteral("0"));
+        QVERIFY(f.connectToServer());
+        QStringList held;
+        QVERIFY(ShowPageHolding(f, SysRegPage::tsOvrigtShow, held, QStringLiteral("GETINITEXT:"), 1));
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+
+        ServerSettingsCopy* lost = f.temp.settings().serverCopy();
+        QVERIFY(lost);
+        const QList<SettingKey> keys{{TESK, QStringLiteral("RepeatSayInfo")}};
+        f.server.dropClient();
+        QVERIFY(waitUntil([&] { return !f.connection->isConnected() && !lost->anyPending(keys); }));
+        // Those waiting on the reads are told on the next turn of the loop.
+        QCoreApplication::processEvents();
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        if (undo) {
+            f.dialog->btnCancel->click();
+            QCoreApplication::processEvents();
+            QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        }
+        f.dialog->btnSave->click();
+        QCOMPARE(f.local(TESK, QStringLiteral("RepeatSayInfo")), QString());
+
+        f.server.setResponder(f.answer);
+        QSignalSpy loaded(f.dialog.get(), &TfrmSystreg::pageLoaded);
+        f.connection->ConnectToServer(false);
+        QVERIFY(waitUntil([&] { return f.handshakeDone() && !loaded.isEmpty(); }));
+        QCOMPARE(f.dialog->currentPage(), SysRegPage::tsOvrigtShow);
+        QVERIFY(!f.dialog->tsOvrigtShow->cbRepeatSay->isChecked());
+        f.dialog->btnSave->click();
+        QCOMPARE(f.local(TESK, QStringLiteral("RepeatSayInfo")), QStringLiteral("0"));
+    }
+
+    void theServerPageStaysSavableAfterALoss()
+    {
+        // The server page is how a lost connection is put right: its load,
+        // lost mid-way, still ends with "Spara" enabled, and the name typed
+        // is stored.
+        SysRegFixture::Options o;
+        o.retryTickMs = 600000;
+        SysRegFixture f(o);
+        f.temp.settings().setClock([] { return qint64(0); });
+        QVERIFY(f.connectToServer());
+        QStringList held;
+        QVERIFY(ShowPageHolding(f, SysRegPage::tsServersettings, held, QStringLiteral("GETINITEXT:"), 1));
+        QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
+        f.server.dropClient();
+        QVERIFY(f.pageLoaded());
+        QVERIFY(!f.connection->isConnected());
+        f.dialog->tsServersettings->edServername->setText(QStringLiteral("new.host"));
+        f.dialog->btnSave->click();
+        QCOMPARE(f.local(SS, QStringLiteral("ServerName")), QStringLiteral("new.host"));
     }
 
     void saveWaitsForTheServersAnswers_data()
@@ -613,16 +761,7 @@ private Q_SLOTS:
         f.serverIni.insert(QStringLiteral("TESTMACHINE\\TESK|RepeatSayInfo"), serverValue);
         QVERIFY(f.connectToServer());
         QStringList held;
-        f.server.setResponder([&](const QString& frame) -> QString {
-            if (frame.contains(QStringLiteral("GETINITEXT:"))) {
-                held << frame;
-                return {};
-            }
-            return f.answer(frame);
-        });
-        f.dialog->show();
-        f.dialog->SetTabs(SysRegPage::tsOvrigtShow);
-        QVERIFY(waitUntil([&] { return !held.isEmpty(); }));
+        QVERIFY(ShowPageHolding(f, SysRegPage::tsOvrigtShow, held, QStringLiteral("GETINITEXT:"), 1));
         QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));
         QTest::qWait(30);
         QCOMPARE(f.state(QStringLiteral("enabled:btnSave")), QStringLiteral("0"));

@@ -86,6 +86,7 @@ private Q_SLOTS:
         struct Offline : SysRegConnection {
             int reconnects = 0;
             bool isConnected() const override { return false; }
+            quint64 connectionSerial() const override { return 0; }
             QString ServerVersion() const override { return {}; }
             void clearServerVersion() override {}
             void setHasConnected(bool) override {}

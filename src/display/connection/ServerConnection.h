@@ -102,6 +102,9 @@ public:
     // new ones may be asked about, once.
     void ServerSettingsChanged();
     bool isConnected() const;
+    // Which socket is the current one: changes whenever one is opened, so an
+    // answer owed on an earlier socket is known never to come.
+    quint64 connectionSerial() const { return m_attempt; }
     // Resume after a suspension: close if up, then open again, as a first
     // connection, with the host and port already held.
     void ReopenAfterResume();
