@@ -547,8 +547,9 @@ void CallBoardWidget::contextMenuEvent(QContextMenuEvent* event)
         PopupMenu1Popup(event->pos().x(), event->pos().y());
     else
         PopupMenu1Popup();
-    // Not exec(): the board goes on showing the lists that arrive while the
-    // menu is open, and the item keeps the call its caption names.
+    // Popped up, not run in a loop of its own: the board goes on showing the
+    // lists that arrive while the menu is open, and the item keeps the call
+    // its caption names.
     m_menu->popup(event->globalPos());
 }
 
