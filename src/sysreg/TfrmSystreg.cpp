@@ -310,6 +310,14 @@ void TfrmSystreg::ApplyStationResources(const QString& frame)
     tsClientSettings->ApplyStationResources(frame);
 }
 
+void TfrmSystreg::ConnectionBack()
+{
+    // Only a load that went with the old connection: a page being filled in
+    // keeps what the user typed.
+    if (isVisible() && m_loadLost)
+        SetTabs(currentPage());
+}
+
 void TfrmSystreg::setHintPanelVisible(bool visible)
 {
     tsClientSettings->setHintPanelVisible(visible);

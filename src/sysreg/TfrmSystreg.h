@@ -48,6 +48,7 @@ public:
     void ApplyAllResources(const QString& frame) override;
     void ApplyStationResources(const QString& frame) override;
     void setHintPanelVisible(bool visible) override;
+    void ConnectionBack() override;
 
     // Fills the current page (a tab picked, SetTabs, "Ångra"). "Spara" stays
     // disabled until the server has answered what the page read; the page

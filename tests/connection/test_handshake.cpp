@@ -323,9 +323,8 @@ void TestHandshake::serverSettingsSettleAfterTheLaterSettings()
     rig.server.clearReceived();
     rig.server.send(ComposeFrame(cmd::RETSERVERVERSION, {QStringLiteral("1.10.4")}));
     QVERIFY(rig.server.waitForReceived(QStringLiteral(":GETCALLLIST")));
-    Rig::idle(30);
-    if (rig.server.received().contains(QLatin1Char(':') + key + QStringLiteral(":GETINITEXT")))
-        rig.server.send(ComposeFrame(cmd::RETINITEXT, {QStringLiteral("-1")}));
+    QVERIFY(rig.server.waitForReceived(QLatin1Char(':') + key + QStringLiteral(":GETINITEXT")));
+    rig.server.send(ComposeFrame(cmd::RETINITEXT, {QStringLiteral("-1")}));
     Rig::idle(50);
     QCOMPARE(settled.size(), 1);
 }

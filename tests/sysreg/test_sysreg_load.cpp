@@ -672,9 +672,12 @@ private Q_SLOTS:
 
     void aLoadLostWithTheConnectionSavesNothing_data()
     {
-        QTest::addColumn<bool>("undo"); // "Ångra" pressed while the connection is down
-        QTest::newRow("lost mid-load") << false;
-        QTest::newRow("lost mid-load, then Ångra") << true;
+        QTest::addColumn<bool>("undo");     // "Ångra" pressed while the connection is down
+        QTest::addColumn<bool>("periodic"); // back by a periodic reconnection, which answers no version
+        QTest::newRow("lost mid-load") << false << false;
+        QTest::newRow("lost mid-load, then Ångra") << true << false;
+        QTest::newRow("lost mid-load, back by a periodic reconnection") << false << true;
+        QTest::newRow("lost mid-load, then Ångra, back by a periodic reconnection") << true << true;
     }
 
     void aLoadLostWithTheConnectionSavesNothing()
@@ -685,11 +688,13 @@ private Q_SLOTS:
         // every later read takes first). The next connection loads the page
         // again, and "Spara" then stores what the server holds.
         QFETCH(bool, undo);
+        QFETCH(bool, periodic);
         SysRegFixture::Options o;
         o.retryTickMs = 600000; // back only when the test says so
         SysRegFixture f(o);
         f.temp.settings().setClock([] { return qint64(0); });
-        f.serverIni.insert(QStringLiteral("TESTMACHINE\\TESK|RepeatSayInfo"), QStringLiteral("0"));
+        // Not the box's starting value, so the reload is seen to take it.
+        f.serverIni.insert(QStringLiteral("TESTMACHINE\\TESK|RepeatSayInfo"), QStringLiteral("-1"));
         QVERIFY(f.connectToServer());
         QStringList held;
         QVERIFY(ShowPageHolding(f, SysRegPage::tsOvrigtShow, held, QStringLiteral("GETINITEXT:"), 1));
@@ -713,12 +718,13 @@ private Q_SLOTS:
 
         f.server.setResponder(f.answer);
         QSignalSpy loaded(f.dialog.get(), &TfrmSystreg::pageLoaded);
-        f.connection->ConnectToServer(false);
-        QVERIFY(waitUntil([&] { return f.handshakeDone() && !loaded.isEmpty(); }));
+        f.connection->ConnectToServer(periodic);
+        QVERIFY(waitUntil([&] { return f.connection->isConnected() && !loaded.isEmpty(); }));
+        QVERIFY(f.dialog->btnSave->isEnabled());
         QCOMPARE(f.dialog->currentPage(), SysRegPage::tsOvrigtShow);
-        QVERIFY(!f.dialog->tsOvrigtShow->cbRepeatSay->isChecked());
+        QVERIFY(f.dialog->tsOvrigtShow->cbRepeatSay->isChecked());
         f.dialog->btnSave->click();
-        QCOMPARE(f.local(TESK, QStringLiteral("RepeatSayInfo")), QStringLiteral("0"));
+        QCOMPARE(f.local(TESK, QStringLiteral("RepeatSayInfo")), QStringLiteral("-1"));
     }
 
     void theServerPageStaysSavableAfterALoss()

@@ -122,7 +122,10 @@ ServerConnection::ServerConnection(SettingsStore& settings, ClientIdentity& iden
     connect(&Timer3, &QTimer::timeout, this, &ServerConnection::Timer3Timer);
     connect(&m_handshake, &Handshake::settingsReloaded, this, &ServerConnection::ReloadSettings);
     connect(&m_handshake, &Handshake::serverSettingsSettled, this, &ServerConnection::serverSettingsSettled);
-    connect(&m_handshake, &Handshake::reannounced, this, [this] { ShowConnected(m_attempt); });
+    connect(&m_handshake, &Handshake::reannounced, this, [this] {
+        ShowConnected(m_attempt);
+        m_systemRegister.ConnectionBack();
+    });
     connect(&m_handshake, &Handshake::newBuildStarted, this, [this] {
         CloseConnection();
         StopTimers();

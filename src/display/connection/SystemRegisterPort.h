@@ -32,6 +32,11 @@ public:
     // The client page's hint panel (pnlPlats); shown means in front of the
     // other controls.
     virtual void setHintPanelVisible(bool visible) = 0;
+
+    // The connection is back without a version answer (a periodic
+    // reconnection), which reloads nothing: a page whose load went with the
+    // old connection loads again, and nothing else is touched.
+    virtual void ConnectionBack() {}
 };
 
 // Stands in for the dialog while the program has none: never visible,
