@@ -64,13 +64,12 @@ bool settle(SettingsStore& store, const QList<SettingKey>& keys)
     return waitUntil([&done] { return done; }, 10000);
 }
 
-// The layers of a temporary store, except that the machine layer cannot
-// even prepare its keys' security descriptor.
-class DescriptorFailingRegistry : public RegistryStore {
+// The layers of a temporary store, read as they are; what a write does is
+// the subclass's.
+class ReadThroughRegistry : public RegistryStore {
 public:
-    DescriptorFailingRegistry(RegistryStore& inner, QString error)
+    explicit ReadThroughRegistry(RegistryStore& inner)
         : m_inner(inner)
-        , m_error(std::move(error))
     {
     }
 
@@ -81,6 +80,20 @@ public:
     bool RegValueExists(RegistryRoot root, const QString& subKey, const QString& valueName) override
     {
         return m_inner.RegValueExists(root, subKey, valueName);
+    }
+
+protected:
+    RegistryStore& m_inner;
+};
+
+// The layers of a temporary store, except that the machine layer cannot
+// even prepare its keys' security descriptor.
+class DescriptorFailingRegistry : public ReadThroughRegistry {
+public:
+    DescriptorFailingRegistry(RegistryStore& inner, QString error)
+        : ReadThroughRegistry(inner)
+        , m_error(std::move(error))
+    {
     }
 
     bool RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,
@@ -92,30 +105,17 @@ public:
     }
 
 private:
-    RegistryStore& m_inner;
     QString m_error;
 };
 
 // The layers of a temporary store whose machine layer refuses every write
 // for a reason the test sets; counts the writes that reach each key.
-class RefusingMachineRegistry : public RegistryStore {
+class RefusingMachineRegistry : public ReadThroughRegistry {
 public:
-    explicit RefusingMachineRegistry(RegistryStore& inner)
-        : m_inner(inner)
-    {
-    }
+    using ReadThroughRegistry::ReadThroughRegistry;
 
     QString reason = QStringLiteral("Access denied");
     QHash<QString, int> writes; // subKey + "|" + valueName
-
-    QString RegReadString(RegistryRoot root, const QString& subKey, const QString& valueName) override
-    {
-        return m_inner.RegReadString(root, subKey, valueName);
-    }
-    bool RegValueExists(RegistryRoot root, const QString& subKey, const QString& valueName) override
-    {
-        return m_inner.RegValueExists(root, subKey, valueName);
-    }
 
     bool RegWriteString(RegistryRoot root, const QString& subKey, const QString& valueName,
                         const QString& value) override
@@ -127,9 +127,6 @@ public:
         ++writes[subKey + QLatin1Char('|') + valueName];
         return m_inner.RegWriteString(root, subKey, valueName, value);
     }
-
-private:
-    RegistryStore& m_inner;
 };
 
 } // namespace
