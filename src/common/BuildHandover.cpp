@@ -16,7 +16,22 @@ namespace tesk {
 namespace {
 // A refusal file larger than this is not ours to read.
 constexpr qint64 MaxRefusalFileBytes = 64 * 1024;
+
+// The refusals stored at `path`, one a line; none when it is missing or
+// not ours to read.
+QList<QByteArray> ReadRefusals(const QString& path)
+{
+    QList<QByteArray> lines;
+    QFile file(path);
+    if (file.size() > MaxRefusalFileBytes || !file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    return lines;
 }
+} // namespace
 
 BuildHandover::BuildHandover(int limitMs, QObject* parent, int killGraceMs)
     : QObject(parent)
@@ -68,18 +83,14 @@ bool BuildHandover::startDetached(const QString& program, const QStringList& arg
 
 bool BuildHandover::isRefused(const QString& path, int version) const
 {
-    const QString key = BuildKey(path, version);
+    const QList<QByteArray> refused = ReadRefusals(RefusalFile(path));
     // A build whose file could not be read when it was refused is known by
     // its version alone.
-    const QString versionOnly = QString::number(version);
-    QFile file(RefusalFile(path));
-    if (file.size() > MaxRefusalFileBytes || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    return std::any_of(lines.cbegin(), lines.cend(), [&](const QByteArray& line) {
-        const QString refused = QString::fromLatin1(line.trimmed());
-        return (!key.isEmpty() && refused == key) || refused == versionOnly;
-    });
+    if (refused.isEmpty() || refused.contains(QByteArray::number(version)))
+        return !refused.isEmpty();
+    // Hashed only when there is something to compare it with.
+    const QByteArray key = BuildKey(path, version).toLatin1();
+    return !key.isEmpty() && refused.contains(key);
 }
 
 void BuildHandover::begin(const QString& path, int version)
@@ -142,15 +153,7 @@ void BuildHandover::EndRefusedBuild()
 void BuildHandover::Remember(const QString& key)
 {
     const QString path = RefusalFile(m_path);
-    QList<QByteArray> lines;
-    QFile old(path);
-    if (old.size() <= MaxRefusalFileBytes && old.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : old.readAll().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                lines << line.trimmed();
-        }
-        old.close();
-    }
+    QList<QByteArray> lines = ReadRefusals(path);
     lines << key.toLatin1();
     if (lines.size() > MaxRefusals)
         lines = lines.mid(lines.size() - MaxRefusals);

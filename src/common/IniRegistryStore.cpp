@@ -1,5 +1,7 @@
 #include "common/IniRegistryStore.h"
 
+#include "protocol/TextHelpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -158,11 +160,6 @@ QStringList AbsolutePaths(const QByteArray& list, const QString& fallback)
     return paths;
 }
 
-bool IsBlankText(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0x20; });
-}
-
 QString ReadFile(const QString& file, const QString& subKey, const QString& valueName)
 {
     if (!QFileInfo(file).isFile())
@@ -256,7 +253,7 @@ QString IniRegistryStore::RegReadString(RegistryRoot root, const QString& subKey
         return ReadFile(m_userFile, subKey, valueName);
     for (const QString& file : m_machineFiles) {
         const QString value = ReadFile(file, subKey, valueName);
-        if (!IsBlankText(value))
+        if (!IsBlank(value))
             return value;
     }
     return {};

@@ -6,6 +6,8 @@
 #include "protocol/Commands.h"
 #include "protocol/Framing.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <limits>
 #include <memory>

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/SettingKey.h"
+
 #include <QAbstractSocket>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -14,19 +15,6 @@
 #include <optional>
 
 namespace tesk {
-
-// A setting's address: section and key.
-struct SettingKey {
-    QString section;
-    QString key;
-
-    bool operator==(const SettingKey&) const = default;
-};
-
-inline size_t qHash(const SettingKey& k, size_t seed = 0)
-{
-    return qHashMulti(seed, k.section, k.key);
-}
 
 // What the call server holds for this client, as far as one connection has
 // told us: the answers to GETINITEXT, this machine's copy first and the

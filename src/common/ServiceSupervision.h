@@ -21,7 +21,6 @@ public:
     // Once: the program is up. Also names this process as the unit's main
     // one, which is what a new build started by an update becomes.
     void ready();
-    bool isReady() const { return m_ready; }
     // The status line that systemctl shows; one line.
     void setStatus(const QString& text);
 

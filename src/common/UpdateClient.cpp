@@ -189,7 +189,7 @@ void UpdateClient::Report(const QString& text)
 {
     // Shown once the check is over: the connection's handshake goes on
     // whatever the user makes of them.
-    if (m_checking)
+    if (isChecking())
         m_reports.append(text);
     else
         m_messages.ShowInfoMessage(text);
@@ -197,9 +197,8 @@ void UpdateClient::Report(const QString& text)
 
 bool UpdateClient::StartCheck()
 {
-    if (m_checking)
+    if (isChecking())
         return false;
-    m_checking = true;
     m_phase = Phase::Connecting;
     m_reports.clear();
 
@@ -269,7 +268,7 @@ bool UpdateClient::StartCheck()
 // check is a phase that ends on its event or on UpdateTimer.
 void UpdateClient::Advance()
 {
-    if (!m_checking)
+    if (!isChecking())
         return;
     switch (m_phase) {
     case Phase::Connecting:
@@ -311,9 +310,8 @@ void UpdateClient::Advance()
 
 void UpdateClient::Finish(bool restartStarted)
 {
-    if (!m_checking)
+    if (!isChecking())
         return;
-    m_checking = false;
     m_phase = Phase::Idle;
     EndProgress();
     const QStringList reports = std::exchange(m_reports, {});
@@ -335,7 +333,7 @@ void UpdateClient::UpdateTimerTimer()
     UpdateTimer.stop();
     UpdateSocket.abort();
     m_assembly.reset();
-    if (m_checking && m_phase != Phase::Idle) {
+    if (isChecking()) {
         qCInfo(lcUpdate) << "the update check ran out of time";
         Finish(false);
     }
@@ -355,7 +353,7 @@ void UpdateClient::UpdateSocketConnect()
         const QString name = ProgramFileName();
         // What the call server last said about the newest build, at once.
         const int newest = ReadInt(m_settings.GetIniText(QStringLiteral("CHECKVERSION"), name), mine);
-        if (!m_checking || check != m_check || m_timedOut)
+        if (!isChecking() || check != m_check || m_timedOut)
             return; // nobody waits for this decision any more
         m_newest = newest;
 
@@ -423,7 +421,7 @@ void UpdateClient::UpdateSocketRead()
 void UpdateClient::CompleteFile(const QByteArray& bytes)
 {
     // A file that nobody waits for (the check has ended) is not stored.
-    if (!m_checking || m_timedOut || m_updateState != 2)
+    if (!isChecking() || m_timedOut || m_updateState != 2)
         return;
 
     const QString target = StoredBuildPath();
@@ -502,7 +500,7 @@ bool UpdateClient::StartBuild()
 void UpdateClient::UpdateSocketError(QAbstractSocket::SocketError error)
 {
     // A connection that no check waits for any more ends without a word.
-    if (!m_checking)
+    if (!isChecking())
         return;
     // The server closing a connection that was made is its orderly end
     // after a reply, not a fault; the disconnect handling deals with it.
@@ -522,7 +520,7 @@ void UpdateClient::UpdateSocketDisconnect(quint64 check)
     // Whatever arrived before the end is read first.
     if (UpdateSocket.bytesAvailable() > 0)
         UpdateSocketRead();
-    if (m_checking && m_updateState == 2 && !m_restartStarted && !m_saveFailed) {
+    if (isChecking() && m_updateState == 2 && !m_restartStarted && !m_saveFailed) {
         // Nothing more can arrive for this check: a build announced but not
         // (wholly) delivered does not keep the handshake waiting for its limit.
         m_transferFailed = true;

@@ -116,7 +116,7 @@ public:
     bool UpdateTimedOut() const { return m_timedOut; }
     bool DataNotReady() const { return m_assembly.dataNotReady(); }
     bool DataIsNewFile() const { return m_assembly.dataIsNewFile(); }
-    bool isChecking() const { return m_checking; }
+    bool isChecking() const { return m_phase != Phase::Idle; }
 
     // The running program's file name, and the stored build's full path.
     QString ProgramFileName() const;
@@ -182,7 +182,6 @@ private:
     QTimer UpdateTimer;
 
     // State of one check.
-    bool m_checking = false;
     quint64 m_check = 0; // increases with every check
     bool m_connected = false;
     int m_updateState = 0;

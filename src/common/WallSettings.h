@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/ServerSettingsCopy.h"
+#include "common/SettingKey.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/announcer/AnnouncerWindow.h"
+
 #include <QObject>
 #include <QString>
 
@@ -21,7 +23,7 @@ class UserMessages;
 class MainTray : public QObject {
     Q_OBJECT
 public:
-    static inline const QString BalloonTitle = QStringLiteral("Fr\u00E5n signaleringssystemet");
+    static inline const QString& BalloonTitle = AnnouncerWindow::BalloonTitle;
     static inline const QString Caption = QStringLiteral("TESK Windows Visningsklient");
 
     // `trayAvailable`: whether the desktop shows tray icons now.

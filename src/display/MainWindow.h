@@ -96,7 +96,6 @@ public:
     static constexpr int DesignWidth = 715;
     static constexpr int DesignHeight = 437;
     static inline const QString PosSection = WindowPosSection;
-    static inline const QString BalloonTitle = MainTray::BalloonTitle;
 
     explicit TfrmTeskShowMain(MainWindowServices services, QWidget* parent = nullptr);
     ~TfrmTeskShowMain() override;

@@ -504,11 +504,6 @@ void QtSpeechBackend::Attached(bool ok)
         Q_EMIT attachFinished(ok);
 }
 
-int QtSpeechBackend::threadsAlive() const
-{
-    return int(d->options.threads->alive().size()) + (d->thread ? 1 : 0);
-}
-
 QList<SpeechVoice> QtSpeechBackend::voices()
 {
     if (!d->attached)
@@ -599,11 +594,6 @@ bool QtSpeechBackend::attach()
 bool QtSpeechBackend::attaching() const
 {
     return false;
-}
-
-int QtSpeechBackend::threadsAlive() const
-{
-    return 0;
 }
 
 QList<SpeechVoice> QtSpeechBackend::voices()

@@ -66,8 +66,6 @@ public:
     QString currentVoice() const;
     // Why attach() failed, when it did.
     QString attachError() const;
-    // Synthesiser threads, of this backend or before it, not yet ended.
-    int threadsAlive() const;
 
     // What Qt offers here.
     static QStringList availableEngines();

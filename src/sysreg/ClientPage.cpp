@@ -1,5 +1,7 @@
 #include "sysreg/ClientPage.h"
 
+#include "sysreg/FormValues.h"
+
 #include "common/ClientIdentity.h"
 #include "common/LogCategories.h"
 #include "common/SettingsStore.h"
@@ -208,11 +210,6 @@ bool ClientPage::stationListsSupported() const
     return CompareDottedVersions(m_connection.ServerVersion(), StationListsVersion) >= 0;
 }
 
-bool ClientPage::frameSafe(const QString& text) const
-{
-    return !text.contains(QLatin1Char(':')) && !text.contains(QChar(0x00A4));
-}
-
 void ClientPage::load(const LoadStillCurrent& stillCurrent)
 {
     const QString manual = m_settings.GetIniTextDef(Section, QStringLiteral("ClientName"), QString());
@@ -307,7 +304,7 @@ void ClientPage::Edit2Change(const QString& text)
 {
     // The name goes into every frame the client sends: a ":" or "¤" typed
     // is not stored, the last name without one stays in use.
-    if (frameSafe(text))
+    if (!HoldsWireSeparator(text))
         m_settings.SetIniText(Section, QStringLiteral("ClientName"), text);
 }
 
@@ -452,7 +449,7 @@ void ClientPage::BitBtn6Click()
         return;
     }
     const QString name = m_identity.GetClientName();
-    if (!frameSafe(place) || !frameSafe(name)) {
+    if (HoldsWireSeparator(place) || HoldsWireSeparator(name)) {
         m_messages.ShowInfoBalloon(BadCharacters, window());
         return;
     }
@@ -471,7 +468,7 @@ void ClientPage::save()
 {
     const bool automatic = RadioButton1->isChecked();
     const QString name = automatic ? Edit1->text() : Edit2->text();
-    if (!frameSafe(name)) {
+    if (HoldsWireSeparator(name)) {
         m_messages.ShowInfoBalloon(BadCharacters, window());
         return;
     }

@@ -116,7 +116,6 @@ private:
     void Edit2Change(const QString& text);
     bool stationListsSupported() const;
     // Refuses text that would break the frame it travels in.
-    bool frameSafe(const QString& text) const;
     QListWidgetItem* findNumber(QListWidget* list, int number) const;
     void swapChosen(int from, int to);
     void fillAllResources(const QString& frame);

@@ -141,10 +141,7 @@ void MessagePresenter::finished(QMessageBox* box)
     if (it == m_open.end())
         return;
     // Out of the list before the answer runs: the answer may ask again.
-    Open entry = std::move(*it);
-    m_open.erase(it);
-    box->disconnect(this);
-    box->deleteLater();
+    Open entry = close(it);
     if (!entry.question)
         return;
     QAbstractButton* clicked = box->clickedButton();

@@ -30,7 +30,7 @@ class SettingsStore;
 class Announcer : public QObject, public AnnouncerPort {
     Q_OBJECT
 public:
-    static inline const QString BalloonTitle = QStringLiteral("Från signaleringssystemet");
+    static inline const QString& BalloonTitle = AnnouncerWindow::BalloonTitle;
     // The notification area keeps no more of a balloon's text.
     static constexpr int BalloonTextLimit = 255;
     // A call is spoken again only after this much silence about it.

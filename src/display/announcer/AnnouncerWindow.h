@@ -10,6 +10,9 @@ class AnnouncerWindow {
 public:
     virtual ~AnnouncerWindow() = default;
 
+    // Every balloon of the program carries this title.
+    static inline const QString BalloonTitle = QStringLiteral("Fr\u00E5n signaleringssystemet");
+
     // The tray balloon with the information icon; the text already cut to
     // what the notification area keeps.
     virtual void ShowBalloon(const QString& title, const QString& text) = 0;

@@ -5,8 +5,6 @@
 
 namespace tesk {
 
-CallSelection HitTestBoard(const TCallList& callList, int x, int y) { return HitTestBoard(callList, {}, x, y); }
-
 CallSelection HitTestBoard(const TCallList& callList, const std::vector<OverflowBox>& overflow, int x, int y)
 {
     CallSelection sel;

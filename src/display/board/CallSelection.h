@@ -39,7 +39,6 @@ struct OverflowBox {
 // resource's header, earlier resources and calls first (the upper of two
 // stacked boxes wins their shared row). A "+N väntande" box lies where no
 // drawn call does.
-CallSelection HitTestBoard(const TCallList& callList, int x, int y);
 CallSelection HitTestBoard(const TCallList& callList, const std::vector<OverflowBox>& overflow, int x, int y);
 
 // Whether the selected call is still one of the list's waiting calls.

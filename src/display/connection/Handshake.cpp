@@ -1,7 +1,5 @@
 #include "display/connection/Handshake.h"
 
-#include "common/WallSettings.h"
-
 #include "common/ClientIdentity.h"
 #include "common/LogCategories.h"
 #include "common/SettingsStore.h"
@@ -23,10 +21,6 @@ SettingKey Key(const char* section, const char* key)
 {
     return {QString::fromLatin1(section), QString::fromLatin1(key)};
 }
-
-} // namespace
-
-namespace {
 
 // `then` runs at the client's next checkFinished, and only then.
 void OnNextCheckEnd(UpdateClient& client, UpdateCheck::Finished then)

@@ -161,11 +161,6 @@ bool ServerConnection::isConnected() const
     return ClientSocket1.state() == QAbstractSocket::ConnectedState;
 }
 
-QString ServerConnection::ClientName() const
-{
-    return m_identity.GetClientName();
-}
-
 void ServerConnection::SetStatus(const QString& text)
 {
     m_statusText = text;

@@ -210,7 +210,6 @@ private:
     void WithdrawQuestion();
     void SetStatus(const QString& text);
     void SetLamp(TColor colour);
-    QString ClientName() const;
 
     SettingsStore& m_settings;
     ClientIdentity& m_identity;
