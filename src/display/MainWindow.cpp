@@ -156,15 +156,8 @@ void TfrmTeskShowMain::wireParts()
         connect(m_power.get(), &PowerEvents::suspending, m_suspendResume.get(), &SuspendResume::Suspend);
         connect(m_power.get(), &PowerEvents::resumed, m_suspendResume.get(), &SuspendResume::Resume);
     }
-    connect(conn, &ServerConnection::speechSettingsReloaded, this, [this](const SpeechSettings& settings) {
-        m_speech->setVoiceName(settings.Voice);
-        m_speech->MarkNotReady();
-        // From the event loop, not from inside the handling of the settings
-        // answers: the handshake's next step may be due behind it, and a
-        // synthesiser may take a while to start.
-        if (settings.UseSAPI5)
-            QTimer::singleShot(0, m_speech.get(), &SpeechService::Recreate);
-    });
+    connect(conn, &ServerConnection::speechSettingsReloaded, this,
+            [this](const SpeechSettings& settings) { StartSpeech(*m_speech, settings); });
 }
 
 TfrmTeskShowMain::~TfrmTeskShowMain()
@@ -282,7 +275,7 @@ void TfrmTeskShowMain::FormActivate()
     if (m_activated)
         return;
     m_activated = true;
-    StartSpeech(*m_speech, m_settings);
+    StartSpeech(*m_speech, ReadSpeechSettings(m_settings));
     m_connection->Start();
 }
 

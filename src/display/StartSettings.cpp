@@ -40,16 +40,16 @@ void SetUpSayTimer(QTimer& sayTimer, SettingsStore& settings)
         sayTimer.start();
 }
 
-void StartSpeech(SpeechService& speech, SettingsStore& settings)
+void StartSpeech(SpeechService& speech, const SpeechSettings& settings)
 {
-    const QString t2s = QStringLiteral("Text2Speech");
-    speech.setVoiceName(settings.GetIniText(t2s, QStringLiteral("VoiceSAPI5.1")));
+    speech.setVoiceName(settings.Voice);
     speech.MarkNotReady();
     // A synthesiser may take seconds to start (a speech daemon spawned on
-    // demand, or one that hangs): it starts once the caller has set the
-    // connection on its way, so the first calls are not late. A failure
-    // leaves the program without speech.
-    if (settings.GetIniText(t2s, QStringLiteral("UseSAPI5")) == QLatin1String("1"))
+    // demand, or one that hangs): it starts from the event loop, once the
+    // caller has set the connection or the handshake's next step on its
+    // way, so the calls are not late. A failure leaves the program without
+    // speech.
+    if (settings.UseSAPI5)
         QTimer::singleShot(0, &speech, &SpeechService::Recreate);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/BoardSettings.h"
+#include "display/connection/ReloadedSettings.h"
 
 class QTimer;
 
@@ -19,9 +20,9 @@ BoardSettings ReadStartBoardSettings(SettingsStore& settings);
 // TESK/RepeatSayInfo (default on).
 void SetUpSayTimer(QTimer& sayTimer, SettingsStore& settings);
 
-// The speech engine at the first activation: the voice of
-// Text2Speech/VoiceSAPI5.1, and a synthesiser started right after the
-// caller returns when Text2Speech/UseSAPI5 is exactly "1".
-void StartSpeech(SpeechService& speech, SettingsStore& settings);
+// The speech engine at the first activation and whenever the settings are
+// read again: the voice, and a synthesiser started right after the caller
+// returns when speech is on.
+void StartSpeech(SpeechService& speech, const SpeechSettings& settings);
 
 } // namespace tesk
